@@ -1,0 +1,275 @@
+#include "WordAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr float floatPi = 3.1415927f;
+
+    int analysisHop (double sampleRate)
+    {
+        return std::max (1, (int) (sampleRate * 0.005));
+    }
+
+    float magnitudeAcrossChannels (const juce::AudioBuffer<float>& buffer, int index)
+    {
+        float magnitude = 0.0f;
+
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            magnitude = std::max (magnitude, std::abs (buffer.getReadPointer (channel)[index]));
+
+        return magnitude;
+    }
+
+    // Raised-cosine gain ramp from 0 over fadeLength samples, as 0.5 - 0.5 cos (j pi / N).
+    float fadeGain (int j, int fadeLength)
+    {
+        return 0.5f - 0.5f * std::cos ((float) j * floatPi / (float) fadeLength);
+    }
+}
+
+std::vector<float> rmsEnvelope (const juce::AudioBuffer<float>& buffer, int hop)
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+
+    if (numSamples <= 0 || numChannels <= 0)
+        return {};
+
+    hop = std::max (1, hop);
+    const int numHops = numSamples / hop + (numSamples % hop != 0 ? 1 : 0);
+    std::vector<float> raw ((size_t) numHops);
+
+    for (int k = 0; k < numHops; ++k)
+    {
+        const int begin = k * hop;
+        const int end = std::min (begin + hop, numSamples);
+        double sum = 0.0;
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            const auto* samples = buffer.getReadPointer (channel);
+
+            for (int i = begin; i < end; ++i)
+            {
+                const double x = samples[i];
+                sum += x * x;
+            }
+        }
+
+        raw[(size_t) k] = (float) std::sqrt (sum / ((double) (end - begin) * (double) numChannels));
+    }
+
+    std::vector<float> envelope ((size_t) numHops);
+
+    for (int k = 0; k < numHops; ++k)
+    {
+        const float here = raw[(size_t) k];
+        const float prev = k > 0 ? raw[(size_t) k - 1] : here;
+        const float next = k + 1 < numHops ? raw[(size_t) k + 1] : here;
+        envelope[(size_t) k] = (here * 0.5f + prev * 0.25f) + next * 0.25f;
+    }
+
+    return envelope;
+}
+
+int refineOnset (const juce::AudioBuffer<float>& buffer, int start, int end, float minPrev)
+{
+    start = std::max (0, start);
+    end = std::min (end, buffer.getNumSamples());
+
+    if (start >= end || buffer.getNumChannels() <= 0)
+        return start;
+
+    float peak = 0.0f;
+
+    for (int i = start; i < end; ++i)
+        peak = std::max (peak, magnitudeAcrossChannels (buffer, i));
+
+    if (peak <= 0.0f)
+        return start;
+
+    const float threshold = std::max (std::min (minPrev * 3.0f, peak * 0.5f), peak * 0.1f);
+
+    for (int i = start; i < end; ++i)
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            if (std::abs (buffer.getReadPointer (channel)[i]) >= threshold)
+                return i;
+
+    return start;
+}
+
+std::vector<Onset> detectOnsets (const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    if (! isUsableSampleRate (sampleRate))
+        return {};
+
+    const int hop = analysisHop (sampleRate);
+    const auto e = rmsEnvelope (buffer, hop);
+    const int n = (int) e.size();
+
+    if (n < 4)
+        return {};
+
+    float peak = 0.0f;
+
+    for (auto value : e)
+        peak = std::max (peak, value);
+
+    if (peak < 1.0e-4f)
+        return {};
+
+    const float floor = std::max (std::pow (10.0f, -2.25f), 0.05f * peak);
+    const int numSamples = buffer.getNumSamples();
+
+    std::vector<Onset> onsets;
+    int lastOnsetHop = -1000000;
+
+    for (int i = 1; i < n; ++i)
+    {
+        float minPrev = e[(size_t) i - 1];
+
+        for (int k = std::max (0, i - 20); k < i; ++k)
+            minPrev = std::min (minPrev, e[(size_t) k]);
+
+        const int meanStart = std::max (0, i - 6);
+        float sum = 0.0f;
+
+        for (int k = meanStart; k < i; ++k)
+            sum += e[(size_t) k];
+
+        const float meanPrev = sum / (float) std::max (1, i - meanStart);
+        const float here = e[(size_t) i];
+
+        const bool isOnset = here >= floor
+                          && here >= e[(size_t) i - 1]
+                          && here >= minPrev * 3.0f + 1.0e-6f
+                          && here >= meanPrev + meanPrev
+                          && i - lastOnsetHop > 15;
+
+        if (! isOnset)
+            continue;
+
+        int rise = i;
+
+        while (rise > 0 && e[(size_t) rise - 1] < e[(size_t) rise] && e[(size_t) rise - 1] > minPrev)
+            --rise;
+
+        onsets.push_back ({ refineOnset (buffer, hop * rise, std::min (hop * (i + 2), numSamples), minPrev) });
+        lastOnsetHop = i;
+    }
+
+    return onsets;
+}
+
+int findWordLength (const juce::AudioBuffer<float>& source, double sampleRate, int start, int minLength, int maxLength)
+{
+    const int numSamples = source.getNumSamples();
+    start = juce::jlimit (0, std::max (0, numSamples - 1), start);
+    const int length = std::min (numSamples - start, maxLength);
+
+    if (length <= minLength || ! isUsableSampleRate (sampleRate))
+        return std::max (1, length);
+
+    const int numChannels = source.getNumChannels();
+    juce::AudioBuffer<float> window (numChannels, length);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        window.copyFrom (channel, 0, source, channel, start, length);
+
+    const int hop = analysisHop (sampleRate);
+    const auto e = rmsEnvelope (window, hop);
+
+    float runningMax = 0.0f;
+    int quiet = 0;
+
+    for (int j = 0; j < (int) e.size(); ++j)
+    {
+        const int pos = hop * j;
+        const float here = e[(size_t) j];
+
+        if (pos > minLength && j >= 1)
+        {
+            const float before = e[(size_t) j - 1];
+
+            if (here > before * 2.5f && before < runningMax * 0.3f && here > runningMax * 0.2f)
+                return pos;
+        }
+
+        runningMax = std::max (runningMax, here);
+
+        if (pos > minLength && here < runningMax * 0.06f)
+        {
+            if (++quiet == 5)
+                return std::max (minLength, pos - 4 * hop);
+        }
+        else
+        {
+            quiet = 0;
+        }
+    }
+
+    return length;
+}
+
+juce::AudioBuffer<float> extractWord (const juce::AudioBuffer<float>& source, int start, int maxLength)
+{
+    const int numSamples = source.getNumSamples();
+    const int numChannels = source.getNumChannels();
+    start = juce::jlimit (0, std::max (0, numSamples), start);
+    const int n = std::min (numSamples - start, maxLength);
+
+    if (n <= 0 || numChannels <= 0)
+        return juce::AudioBuffer<float> (2, 0);
+
+    juce::AudioBuffer<float> word (2, n);
+
+    for (int channel = 0; channel < 2; ++channel)
+        word.copyFrom (channel, 0, source, std::min (channel, numChannels - 1), start, n);
+
+    const int fadeIn = std::min (n / 8, 132);
+    const int fadeOut = std::min (n / 4, 530);
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        auto* samples = word.getWritePointer (channel);
+
+        for (int j = 0; j < fadeIn; ++j)
+            samples[j] *= fadeGain (j, fadeIn);
+
+        for (int j = 0; j < fadeOut; ++j)
+            samples[n - 1 - j] *= fadeGain (j, fadeOut);
+    }
+
+    return word;
+}
+
+std::vector<float> overview (const juce::AudioBuffer<float>& buffer, int points)
+{
+    const int length = buffer.getNumSamples();
+
+    if (length <= 0 || points <= 0)
+        return {};
+
+    std::vector<float> peaks ((size_t) points, 0.0f);
+
+    for (int k = 0; k < points; ++k)
+    {
+        const auto a = (int) ((juce::int64) k * length / points);
+        const auto b = std::min (std::max (a + 1, (int) ((juce::int64) (k + 1) * length / points)), length);
+        float peak = 0.0f;
+
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        {
+            const auto* samples = buffer.getReadPointer (channel);
+
+            for (int i = a; i < b; ++i)
+                peak = std::max (peak, std::abs (samples[i]));
+        }
+
+        peaks[(size_t) k] = peak;
+    }
+
+    return peaks;
+}
