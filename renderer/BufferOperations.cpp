@@ -14,36 +14,74 @@ int sanitize (juce::AudioBuffer<float>& buffer)
     {
         auto* samples = buffer.getWritePointer (channel);
 
+        // Every sample is stored back, unchanged when finite, so the loop has no branch and vectorises.
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
-            if (! std::isfinite (samples[i]))
-            {
-                samples[i] = 0.0f;
-                ++replaced;
-            }
+            const float x = samples[i];
+            const bool finite = std::isfinite (x);
+            samples[i] = finite ? x : 0.0f;
+            replaced += finite ? 0 : 1;
         }
     }
 
     return replaced;
 }
 
+float largestMagnitude (const float* samples, int numSamples, float peak)
+{
+    // Eight running maxima side by side, so the loop vectorises. A NaN loses every comparison and
+    // every magnitude is at least +0, so the order in which they meet leaves the result unchanged.
+    constexpr int lanes = 8;
+    float lanePeaks[lanes];
+
+    for (auto& lanePeak : lanePeaks)
+        lanePeak = peak;
+
+    int i = 0;
+
+    for (; i + lanes <= numSamples; i += lanes)
+    {
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            const float magnitude = std::abs (samples[i + lane]);
+            lanePeaks[lane] = lanePeaks[lane] < magnitude ? magnitude : lanePeaks[lane];
+        }
+    }
+
+    for (; i < numSamples; ++i)
+        lanePeaks[0] = std::max (lanePeaks[0], std::abs (samples[i]));
+
+    for (auto lanePeak : lanePeaks)
+        peak = std::max (peak, lanePeak);
+
+    return peak;
+}
+
 float peakMagnitude (const juce::AudioBuffer<float>& buffer)
 {
     float peak = 0.0f;
+    int nanCount = 0;
 
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const auto* samples = buffer.getReadPointer (channel);
+        peak = largestMagnitude (samples, buffer.getNumSamples(), peak);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            nanCount += std::isnan (samples[i]) ? 1 : 0;
+    }
+
+    if (nanCount == 0)
+        return peak;
+
+    // The first NaN, as a scan in channel order finds it.
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         const auto* samples = buffer.getReadPointer (channel);
 
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const float magnitude = std::abs (samples[i]);
-
-            if (std::isnan (magnitude))
-                return magnitude;
-
-            peak = std::max (peak, magnitude);
-        }
+            if (std::isnan (samples[i]))
+                return std::abs (samples[i]);
     }
 
     return peak;

@@ -15,5 +15,8 @@ void reverseChannels (juce::AudioBuffer<float>& buffer);
 /** 10^(db / 20) in float. Not juce::Decibels::decibelsToGain, which has a floor at -100 dB. */
 float dbToGain (float db);
 
+/** The largest of peak and the magnitudes of numSamples samples; NaN samples are passed over. */
+float largestMagnitude (const float* samples, int numSamples, float peak);
+
 /** The largest magnitude over all channels; NaN or infinity when the buffer holds one. */
 float peakMagnitude (const juce::AudioBuffer<float>& buffer);

@@ -10,27 +10,48 @@ namespace
     constexpr float floatPi = 3.1415927f;
     constexpr float floatTwoPi = 6.2831855f;
 
-    // Runs every channel, from a cleared state, through filter.process().
+    // Runs every channel, from a cleared state, through filter.process(). Channels go in pairs
+    // through one loop: the two recursions are independent, so their latencies overlap.
     template <typename Filter>
     void filterEveryChannel (juce::AudioBuffer<float>& buffer, Filter filter)
     {
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        const int numChannels = buffer.getNumChannels();
+        const int numSamples = buffer.getNumSamples();
+        int channel = 0;
+
+        for (; channel + 1 < numChannels; channel += 2)
+        {
+            auto firstFilter = filter;
+            auto secondFilter = filter;
+            auto* first = buffer.getWritePointer (channel);
+            auto* second = buffer.getWritePointer (channel + 1);
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                first[i] = firstFilter.process (first[i]);
+                second[i] = secondFilter.process (second[i]);
+            }
+        }
+
+        for (; channel < numChannels; ++channel)
         {
             auto channelFilter = filter;
             auto* samples = buffer.getWritePointer (channel);
 
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            for (int i = 0; i < numSamples; ++i)
                 samples[i] = channelFilter.process (samples[i]);
         }
     }
 
-    struct PhoneLine
+    // The filters of the telephone line; its saturation runs as a loop of its own afterwards, so the
+    // filter states are not spilled around every tanh call.
+    struct PhoneBand
     {
         Biquad highPass, lowPass;
 
         float process (float x)
         {
-            return std::tanh (lowPass.process (highPass.process (x)) * 3.2f) * 0.8f;
+            return lowPass.process (highPass.process (x));
         }
     };
 
@@ -54,10 +75,18 @@ namespace
 
 void applyPhone (juce::AudioBuffer<float>& buffer, double sampleRate)
 {
-    PhoneLine phone;
-    phone.highPass.setup (sampleRate, 320.0, 0.8, true);
-    phone.lowPass.setup (sampleRate, 3200.0, 1.1, false);
-    filterEveryChannel (buffer, phone);
+    PhoneBand band;
+    band.highPass.setup (sampleRate, 320.0, 0.8, true);
+    band.lowPass.setup (sampleRate, 3200.0, 1.1, false);
+    filterEveryChannel (buffer, band);
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            samples[i] = std::tanh (samples[i] * 3.2f) * 0.8f;
+    }
 }
 
 void applyChorus (juce::AudioBuffer<float>& buffer, double sampleRate)
@@ -68,33 +97,56 @@ void applyChorus (juce::AudioBuffer<float>& buffer, double sampleRate)
     const float rates[2] = { 0.9f, 1.3f };
     const int n = buffer.getNumSamples();
 
+    const float angularRates[2] = { rates[0] * floatTwoPi, rates[1] * floatTwoPi };
+    const float voicePhases[2] = { (float) 0 * 2.1f, (float) 1 * 2.1f };
+
     std::vector<float> dry ((size_t) n);
+
+    // The delays of a block of samples are taken first, in a loop of their own, so the sine calls
+    // do not interrupt the interpolation.
+    constexpr int blockSamples = 64;
+    float delays[2][blockSamples];
 
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         auto* samples = buffer.getWritePointer (channel);
         std::copy (samples, samples + n, dry.begin());
+        const float* drySamples = dry.data();
         const float phase = channel == 0 ? 0.0f : 1.5707964f;
 
-        for (int j = 0; j < n; ++j)
+        for (int start = 0; start < n; start += blockSamples)
         {
-            float sum = 0.0f;
+            const int count = std::min (blockSamples, n - start);
 
             for (int k = 0; k < 2; ++k)
             {
-                const float arg = ((rates[k] * floatTwoPi) * (float) j) / sr + phase + (float) k * 2.1f;
-                const float r = (float) j - (std::sin (arg) * depth + base);
-
-                if (r < 0.0f)
-                    continue;
-
-                const int i0 = (int) r;
-                const float x0 = dry[(size_t) i0];
-                const float x1 = i0 + 1 < n ? dry[(size_t) i0 + 1] : x0;
-                sum = sum + ((r - (float) i0) * (x1 - x0) + x0);
+                for (int s = 0; s < count; ++s)
+                {
+                    const float arg = ((angularRates[k] * (float) (start + s)) / sr + phase) + voicePhases[k];
+                    delays[k][s] = std::sin (arg) * depth + base;
+                }
             }
 
-            samples[j] = dry[(size_t) j] * 0.6f + sum * 0.5f;
+            for (int s = 0; s < count; ++s)
+            {
+                const int j = start + s;
+                float sum = 0.0f;
+
+                for (int k = 0; k < 2; ++k)
+                {
+                    const float r = (float) j - delays[k][s];
+
+                    if (r < 0.0f)
+                        continue;
+
+                    const int i0 = (int) r;
+                    const float x0 = drySamples[i0];
+                    const float x1 = i0 + 1 < n ? drySamples[i0 + 1] : x0;
+                    sum = sum + ((r - (float) i0) * (x1 - x0) + x0);
+                }
+
+                samples[j] = drySamples[j] * 0.6f + sum * 0.5f;
+            }
         }
     }
 }
@@ -102,13 +154,26 @@ void applyChorus (juce::AudioBuffer<float>& buffer, double sampleRate)
 void applyTremolo (juce::AudioBuffer<float>& buffer, int buildSamples, int periodSamples)
 {
     const auto period = (float) std::max (1, periodSamples);
+    const int numSamples = buffer.getNumSamples();
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    // The gains of a block of samples first, then every channel scaled by them.
+    constexpr int blockSamples = 256;
+    float gains[blockSamples];
+
+    for (int start = 0; start < numSamples; start += blockSamples)
     {
-        const float gain = 1.0f - (1.0f - std::cos (((float) (buildSamples - i) / period) * floatTwoPi)) * 0.45f;
+        const int count = std::min (blockSamples, numSamples - start);
+
+        for (int s = 0; s < count; ++s)
+            gains[s] = 1.0f - (1.0f - std::cos (((float) (buildSamples - (start + s)) / period) * floatTwoPi)) * 0.45f;
 
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            buffer.getWritePointer (channel)[i] *= gain;
+        {
+            auto* samples = buffer.getWritePointer (channel) + start;
+
+            for (int s = 0; s < count; ++s)
+                samples[s] *= gains[s];
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "FinishingSteps.h"
 #include "ReverbNetwork.h"
 
+#include <algorithm>
 #include <limits>
 
 int riserStepSamples (const RiserSettings& settings, double sampleRate)
@@ -34,13 +35,17 @@ juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word, doub
 
     auto wet = delayMode ? renderDelay (reversed, sampleRate, stepSamples, settings)
                          : renderReverb (reversed, sampleRate, buildSamples, settings);
-    reverseChannels (wet);
 
+    // The wet signal runs backwards in time: its last length samples, reversed, are the first
+    // length samples of the reversed wet signal.
     const int length = settings.includeWord ? buildSamples + wordLength : buildSamples;
     juce::AudioBuffer<float> output (2, length);
 
     for (int channel = 0; channel < 2; ++channel)
-        output.copyFrom (channel, 0, wet, channel, 0, length);
+    {
+        const auto* wetEnd = wet.getReadPointer (channel) + wet.getNumSamples();
+        std::reverse_copy (wetEnd - length, wetEnd, output.getWritePointer (channel));
+    }
 
     if (settings.includeWord)
     {

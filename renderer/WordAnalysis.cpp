@@ -44,7 +44,7 @@ std::vector<float> rmsEnvelope (const juce::AudioBuffer<float>& buffer, int hop)
     for (int k = 0; k < numHops; ++k)
     {
         const int begin = k * hop;
-        const int end = std::min (begin + hop, numSamples);
+        const int end = begin + std::min (hop, numSamples - begin);
         double sum = 0.0;
 
         for (int channel = 0; channel < numChannels; ++channel)
@@ -156,7 +156,8 @@ std::vector<Onset> detectOnsets (const juce::AudioBuffer<float>& buffer, double 
         while (rise > 0 && e[(size_t) rise - 1] < e[(size_t) rise] && e[(size_t) rise - 1] > minPrev)
             --rise;
 
-        onsets.push_back ({ refineOnset (buffer, hop * rise, std::min (hop * (i + 2), numSamples), minPrev) });
+        const auto spanEnd = (int) std::min ((juce::int64) hop * (i + 2), (juce::int64) numSamples);
+        onsets.push_back ({ refineOnset (buffer, hop * rise, spanEnd, minPrev) });
         lastOnsetHop = i;
     }
 
@@ -169,14 +170,15 @@ int findWordLength (const juce::AudioBuffer<float>& source, double sampleRate, i
     start = juce::jlimit (0, std::max (0, numSamples - 1), start);
     const int length = std::min (numSamples - start, maxLength);
 
-    if (length <= minLength || ! isUsableSampleRate (sampleRate))
+    if (length <= 0 || length <= minLength || ! isUsableSampleRate (sampleRate))
         return std::max (1, length);
 
     const int numChannels = source.getNumChannels();
     juce::AudioBuffer<float> window (numChannels, length);
 
+    // Through the read pointers: copyFrom (buffer) copies nothing from a buffer flagged as cleared.
     for (int channel = 0; channel < numChannels; ++channel)
-        window.copyFrom (channel, 0, source, channel, start, length);
+        window.copyFrom (channel, 0, source.getReadPointer (channel) + start, length);
 
     const int hop = analysisHop (sampleRate);
     const auto e = rmsEnvelope (window, hop);
@@ -226,7 +228,7 @@ juce::AudioBuffer<float> extractWord (const juce::AudioBuffer<float>& source, in
     juce::AudioBuffer<float> word (2, n);
 
     for (int channel = 0; channel < 2; ++channel)
-        word.copyFrom (channel, 0, source, std::min (channel, numChannels - 1), start, n);
+        word.copyFrom (channel, 0, source.getReadPointer (std::min (channel, numChannels - 1)) + start, n);
 
     const int fadeIn = std::min (n / 8, 132);
     const int fadeOut = std::min (n / 4, 530);
