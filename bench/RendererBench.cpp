@@ -1,5 +1,8 @@
 // Timings of the riser render and of the word-source analysis, the two pieces of work that run
-// synchronously on the message thread. Run by hand (Release build); never a timed test.
+// synchronously on the message thread. Run by hand on a Release build; never a timed test.
+//
+//   taskset -c 2 ./caldervane_renderer_bench                     every case, in ms
+//   ./caldervane_renderer_bench --benchmark_filter='default|10s'  a subset
 
 #include "RiserRender.h"
 #include "WordAnalysis.h"
@@ -9,29 +12,30 @@
 #include <cmath>
 #include <map>
 #include <string>
-#include <utility>
 
 namespace
 {
     constexpr double benchRate = 48000.0;
 
-    /** A voiced word: a few harmonics of 180 Hz under a seeded noise layer, with a 20 ms attack
-        and a decay over the second half. Deterministic for a given length. */
+    /** A voiced word: three harmonics of 180 Hz under a seeded noise layer, with a 20 ms attack
+        and a linear decay over its second half. The same samples for the same length. */
     juce::AudioBuffer<float> makeWord (double seconds, double sampleRate)
     {
         const auto n = (int) (seconds * sampleRate);
+        const auto twoPi = juce::MathConstants<float>::twoPi;
+        const auto attack = (float) (sampleRate * 0.02);
         juce::AudioBuffer<float> word (2, n);
         juce::Random random (1234);
-        const auto attack = (float) (sampleRate * 0.02);
 
         for (int i = 0; i < n; ++i)
         {
             const float t = (float) i / (float) sampleRate;
             const float position = (float) i / (float) n;
-            const float envelope = std::min (1.0f, (float) i / attack) * (position < 0.5f ? 1.0f : 2.0f * (1.0f - position));
-            const float voice = 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 180.0f * t)
-                              + 0.25f * std::sin (2.0f * juce::MathConstants<float>::pi * 360.0f * t)
-                              + 0.12f * std::sin (2.0f * juce::MathConstants<float>::pi * 540.0f * t);
+            const float decay = position < 0.5f ? 1.0f : 2.0f * (1.0f - position);
+            const float envelope = std::min (1.0f, (float) i / attack) * decay;
+            const float voice = 0.5f * std::sin (twoPi * 180.0f * t)
+                              + 0.25f * std::sin (twoPi * 360.0f * t)
+                              + 0.12f * std::sin (twoPi * 540.0f * t);
             const float noise = random.nextFloat() * 0.2f - 0.1f;
 
             word.setSample (0, i, (voice + noise) * envelope);
@@ -41,7 +45,7 @@ namespace
         return word;
     }
 
-    /** Made once per length, outside every timed loop. */
+    /** Made on first use, outside every timed loop, and kept for the other cases. */
     const juce::AudioBuffer<float>& cachedWord (double seconds)
     {
         static std::map<double, juce::AudioBuffer<float>> words;
@@ -53,8 +57,8 @@ namespace
         return found->second;
     }
 
-    /** 600 s of stereo material at 48 kHz: a short noise burst with a decaying tail every
-        0.4 s over a quiet floor, so the onset search has real work on every stretch. */
+    /** 600 s of stereo material at 48 kHz: a noise burst with a decaying tail every 0.4 s over a
+        quiet floor, so that the onset search finds work everywhere. */
     const juce::AudioBuffer<float>& longSource()
     {
         static const auto source = []
@@ -80,9 +84,14 @@ namespace
         return source;
     }
 
-    const char* modeName (int mode)
+    std::string modeName (int mode)
     {
         return mode == 0 ? "REVERB" : "DELAY";
+    }
+
+    std::string wordName (double seconds)
+    {
+        return "word:" + juce::String (seconds).toStdString() + "s";
     }
 
     void registerRender (const std::string& name, const RiserSettings& settings, double wordSeconds)
@@ -98,19 +107,41 @@ namespace
             ->Unit (benchmark::kMillisecond);
     }
 
-    void registerRenderCases()
+    void registerAnalysis (const char* name, bool onsets, bool peaks)
     {
-        // The default settings, as a freshly loaded word renders them.
+        benchmark::RegisterBenchmark (name,
+                                      [onsets, peaks] (benchmark::State& state)
+                                      {
+                                          const auto& source = longSource();
+
+                                          for (auto _ : state)
+                                          {
+                                              if (onsets)
+                                                  benchmark::DoNotOptimize (detectOnsets (source, benchRate));
+
+                                              if (peaks)
+                                                  benchmark::DoNotOptimize (overview (source, 700));
+                                          }
+                                      })
+            ->Unit (benchmark::kMillisecond);
+    }
+
+    void registerCases()
+    {
+        // A freshly loaded 1.5 s word with every setting at its default.
         for (int mode : { 0, 1 })
         {
             RiserSettings settings;
             settings.mode = mode;
-            registerRender (std::string ("default/") + modeName (mode) + "/word:1.5s", settings, 1.5);
+            registerRender ("default/" + modeName (mode) + "/" + wordName (1.5), settings, 1.5);
         }
 
         for (int mode : { 0, 1 })
+        {
             for (int count : { 1, 8, 16 })
+            {
                 for (int character : { 0, 2, 1 })
+                {
                     for (double wordSeconds : { 0.35, 1.5, 10.0 })
                     {
                         RiserSettings settings;
@@ -121,13 +152,16 @@ namespace
                         settings.tone = 0.5f;
                         settings.drive = 0.3f;
 
-                        registerRender (std::string ("render/") + modeName (mode) + "/count:" + std::to_string (count)
-                                            + "/" + characterName (character) + "/word:" + juce::String (wordSeconds).toStdString()
-                                            + "s",
-                                        settings, wordSeconds);
+                        registerRender ("render/" + modeName (mode) + "/count:" + std::to_string (count) + "/"
+                                            + characterName (character) + "/" + wordName (wordSeconds),
+                                        settings,
+                                        wordSeconds);
                     }
+                }
+            }
+        }
 
-        // The longest build-up there is: 20 BPM, 1/4 dotted, 16 steps (72 s) before a 10 s word.
+        // The longest build-up there is, 16 steps of a dotted 1/4 at 20 BPM (72 s), before a 10 s word.
         for (int mode : { 0, 1 })
         {
             RiserSettings settings;
@@ -140,52 +174,19 @@ namespace
             settings.includeWord = true;
             settings.tone = 0.5f;
             settings.drive = 0.3f;
-            registerRender (std::string ("worst/") + modeName (mode) + "/20bpm-1/4d-x16/CHORUS/word:10s", settings, 10.0);
+            registerRender ("worst/" + modeName (mode) + "/20bpm-1/4d-x16/CHORUS/" + wordName (10.0), settings, 10.0);
         }
-    }
 
-    void registerAnalysisCases()
-    {
-        benchmark::RegisterBenchmark ("analysis/detectOnsets+overview700/600s",
-                                      [] (benchmark::State& state)
-                                      {
-                                          const auto& source = longSource();
-
-                                          for (auto _ : state)
-                                          {
-                                              benchmark::DoNotOptimize (detectOnsets (source, benchRate));
-                                              benchmark::DoNotOptimize (overview (source, 700));
-                                          }
-                                      })
-            ->Unit (benchmark::kMillisecond);
-
-        benchmark::RegisterBenchmark ("analysis/detectOnsets/600s",
-                                      [] (benchmark::State& state)
-                                      {
-                                          const auto& source = longSource();
-
-                                          for (auto _ : state)
-                                              benchmark::DoNotOptimize (detectOnsets (source, benchRate));
-                                      })
-            ->Unit (benchmark::kMillisecond);
-
-        benchmark::RegisterBenchmark ("analysis/overview700/600s",
-                                      [] (benchmark::State& state)
-                                      {
-                                          const auto& source = longSource();
-
-                                          for (auto _ : state)
-                                              benchmark::DoNotOptimize (overview (source, 700));
-                                      })
-            ->Unit (benchmark::kMillisecond);
+        // What a new 600 s word source costs: its onsets and its 700-point overview.
+        registerAnalysis ("analysis/detectOnsets+overview700/600s", true, true);
+        registerAnalysis ("analysis/detectOnsets/600s", true, false);
+        registerAnalysis ("analysis/overview700/600s", false, true);
     }
 }
 
 int main (int argc, char** argv)
 {
-    registerRenderCases();
-    registerAnalysisCases();
-
+    registerCases();
     benchmark::Initialize (&argc, argv);
 
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // These loops read the samples themselves: juce::AudioBuffer skips reverse() and getMagnitude()
 // for a buffer flagged as clear, and its getMagnitude() does not see NaN.
@@ -60,7 +61,7 @@ float largestMagnitude (const float* samples, int numSamples, float peak)
 float peakMagnitude (const juce::AudioBuffer<float>& buffer)
 {
     float peak = 0.0f;
-    int nanCount = 0;
+    bool holdsNaN = false;
 
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
@@ -68,23 +69,10 @@ float peakMagnitude (const juce::AudioBuffer<float>& buffer)
         peak = largestMagnitude (samples, buffer.getNumSamples(), peak);
 
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            nanCount += std::isnan (samples[i]) ? 1 : 0;
+            holdsNaN = holdsNaN || std::isnan (samples[i]);
     }
 
-    if (nanCount == 0)
-        return peak;
-
-    // The first NaN, as a scan in channel order finds it.
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-    {
-        const auto* samples = buffer.getReadPointer (channel);
-
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (std::isnan (samples[i]))
-                return std::abs (samples[i]);
-    }
-
-    return peak;
+    return holdsNaN ? std::numeric_limits<float>::quiet_NaN() : peak;
 }
 
 void normaliseToDb (juce::AudioBuffer<float>& buffer, float db)

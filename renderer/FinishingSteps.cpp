@@ -98,14 +98,14 @@ void applyChorus (juce::AudioBuffer<float>& buffer, double sampleRate)
     const int n = buffer.getNumSamples();
 
     const float angularRates[2] = { rates[0] * floatTwoPi, rates[1] * floatTwoPi };
-    const float voicePhases[2] = { (float) 0 * 2.1f, (float) 1 * 2.1f };
+    const float voicePhases[2] = { 0.0f, 2.1f };   // voice k starts k x 2.1 radians on
 
     std::vector<float> dry ((size_t) n);
 
-    // The delays of a block of samples are taken first, in a loop of their own, so the sine calls
-    // do not interrupt the interpolation.
+    // The read positions of a block of samples are taken first: the sines' arguments in a loop that
+    // vectorises, then the sine calls, then the interpolation, which calls nothing.
     constexpr int blockSamples = 64;
-    float delays[2][blockSamples];
+    float readPositions[2][blockSamples];
 
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
@@ -120,11 +120,13 @@ void applyChorus (juce::AudioBuffer<float>& buffer, double sampleRate)
 
             for (int k = 0; k < 2; ++k)
             {
+                auto* positions = readPositions[k];
+
                 for (int s = 0; s < count; ++s)
-                {
-                    const float arg = ((angularRates[k] * (float) (start + s)) / sr + phase) + voicePhases[k];
-                    delays[k][s] = std::sin (arg) * depth + base;
-                }
+                    positions[s] = ((angularRates[k] * (float) (start + s)) / sr + phase) + voicePhases[k];
+
+                for (int s = 0; s < count; ++s)
+                    positions[s] = (float) (start + s) - (std::sin (positions[s]) * depth + base);
             }
 
             for (int s = 0; s < count; ++s)
@@ -134,7 +136,7 @@ void applyChorus (juce::AudioBuffer<float>& buffer, double sampleRate)
 
                 for (int k = 0; k < 2; ++k)
                 {
-                    const float r = (float) j - delays[k][s];
+                    const float r = readPositions[k][s];
 
                     if (r < 0.0f)
                         continue;

@@ -15,8 +15,8 @@ namespace
     // sample loop of the lines calls nothing and keeps the lines' state in registers and flat arrays.
     constexpr int blockSamples = 64;
 
-    /** input through the network into left and right, sample by sample as processSample describes
-        it. input may be left itself: a block's input is consumed before its outputs are written. */
+    /** numSamples of input through the network, one sample after another, into left and right.
+        input may be left itself: a block's input is consumed before its outputs are written. */
     void runNetwork (ReverbNetwork& network, const float* input, float* left, float* right, int numSamples)
     {
         constexpr int numLines = ReverbNetwork::numLines;
@@ -49,8 +49,14 @@ namespace
         const float phaseIncrement = network.phaseIncrement;
         const float depth = network.depth;
 
-        float modulation[blockSamples][numLines];
+        // Per line and sample of a block: where the line reads (the two neighbours and the fraction
+        // between them) and where it writes. None of it depends on what the lines hold.
+        float fractions[numLines][blockSamples];
+        int readIndices[numLines][blockSamples];
+        int nextIndices[numLines][blockSamples];
+        int writeIndices[numLines][blockSamples];
         float diffused[blockSamples];
+        float blockPhases[blockSamples][numLines];
 
         for (int start = 0; start < numSamples; start += blockSamples)
         {
@@ -59,20 +65,78 @@ namespace
             for (int s = 0; s < count; ++s)
                 diffused[s] = network.diffuserB.process (network.diffuserA.process (input[start + s]));
 
+            // The phases of all lines advance side by side, apart from the sine calls.
+            for (int s = 0; s < count; ++s)
+            {
+                float advanced[numLines];
+                float reduced[numLines];
+
+                for (int i = 0; i < numLines; ++i)
+                {
+                    blockPhases[s][i] = phases[i];
+                    advanced[i] = phases[i] + phaseIncrement;
+                    reduced[i] = advanced[i] - floatTwoPi;
+                }
+
+                for (int i = 0; i < numLines; ++i)
+                    phases[i] = advanced[i] > floatTwoPi ? reduced[i] : advanced[i];
+            }
+
             for (int i = 0; i < numLines; ++i)
             {
-                float phase = phases[i];
+                float positionsRead[blockSamples];
+
+                for (int s = 0; s < count; ++s)
+                    positionsRead[s] = depth * std::sin (blockPhases[s][i]);
+
+                // A block is shorter than any line, so the write position wraps at most once in it.
+                // Both sides of every choice below are computed first, so the loops hold no
+                // branches and vectorise; the chosen values are the ones the plain rule gives.
+                const int position = positions[i];
 
                 for (int s = 0; s < count; ++s)
                 {
-                    modulation[s][i] = depth * std::sin (phase);
-                    phase += phaseIncrement;
-
-                    if (phase > floatTwoPi)
-                        phase -= floatTwoPi;
+                    const int unwrapped = position + s;
+                    const int wrapped = unwrapped - sizes[i];
+                    writeIndices[i][s] = unwrapped >= sizes[i] ? wrapped : unwrapped;
                 }
 
-                phases[i] = phase;
+                const int next = position + count;
+                positions[i] = next >= sizes[i] ? next - sizes[i] : next;
+
+                // wrappedReadPosition, with its first lap taken in the vectorised loops. Each
+                // candidate value lands in an array of its own before the choice between them.
+                float candidates[blockSamples];
+
+                for (int s = 0; s < count; ++s)
+                {
+                    positionsRead[s] = ((float) writeIndices[i][s] - lengths[i]) + positionsRead[s];
+                    candidates[s] = positionsRead[s] + sizesAsFloat[i];
+                }
+
+                int negatives = 0;
+
+                for (int s = 0; s < count; ++s)
+                {
+                    positionsRead[s] = positionsRead[s] < 0.0f ? candidates[s] : positionsRead[s];
+                    negatives += positionsRead[s] < 0.0f ? 1 : 0;
+                }
+
+                if (negatives > 0)
+                    for (int s = 0; s < count; ++s)
+                        positionsRead[s] = wrappedReadPosition (positionsRead[s], sizesAsFloat[i]);
+
+                for (int s = 0; s < count; ++s)
+                    candidates[s] = positionsRead[s] - sizesAsFloat[i];
+
+                for (int s = 0; s < count; ++s)
+                {
+                    const float r = positionsRead[s] >= sizesAsFloat[i] ? candidates[s] : positionsRead[s];
+                    const int i0 = (int) r;
+                    readIndices[i][s] = i0;
+                    nextIndices[i][s] = i0 + 1 == sizes[i] ? 0 : i0 + 1;
+                    fractions[i][s] = r - (float) i0;
+                }
             }
 
             for (int s = 0; s < count; ++s)
@@ -81,12 +145,10 @@ namespace
 
                 for (int i = 0; i < numLines; ++i)
                 {
-                    const float r = wrappedReadPosition (((float) positions[i] - lengths[i]) + modulation[s][i],
-                                                         sizesAsFloat[i]);
-                    const int i0 = (int) r;
-                    const int i1 = i0 + 1 == sizes[i] ? 0 : i0 + 1;
                     const float* line = lines[i];
-                    reads[i] = (line[i1] - line[i0]) * (r - (float) i0) + line[i0];
+                    const float x0 = line[readIndices[i][s]];
+                    const float x1 = line[nextIndices[i][s]];
+                    reads[i] = (x1 - x0) * fractions[i][s] + x0;
                 }
 
                 float sum = 0.0f;
@@ -104,12 +166,7 @@ namespace
                 const float u = diffused[s];
 
                 for (int i = 0; i < numLines; ++i)
-                {
-                    lines[i][positions[i]] = dampStates[i] + u * inputGains[i];
-
-                    if (++positions[i] == sizes[i])
-                        positions[i] = 0;
-                }
+                    lines[i][writeIndices[i][s]] = dampStates[i] + u * inputGains[i];
 
                 left[start + s] = (((reads[0] - reads[2]) + reads[4]) - reads[6]) * 0.5f;
                 right[start + s] = (((reads[1] - reads[3]) + reads[5]) - reads[7]) * 0.5f;
@@ -134,16 +191,18 @@ void Allpass::setup (double sampleRate, double milliseconds, float newGain)
 
 void ReverbNetwork::prepare (double sampleRate, double rt60Seconds, float size, float dampingHz)
 {
-    for (int i = 0; i < numLines; ++i)
+    const double rt60Samples = std::max (rt60Seconds, 0.01) * sampleRate;
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
     {
-        lengths[(size_t) i] = std::max (48, (int) (lineMilliseconds[i] * ((double) size * 0.9 + 0.7) * sampleRate / 1000.0));
-        lines[(size_t) i].assign ((size_t) (lengths[(size_t) i] + modulationSpare), 0.0f);
-        writePositions[(size_t) i] = 0;
-        dampStates[(size_t) i] = 0.0f;
+        lengths[i] = std::max (48, (int) (lineMilliseconds[i] * ((double) size * 0.9 + 0.7) * sampleRate / 1000.0));
+        lines[i].assign ((size_t) (lengths[i] + modulationSpare), 0.0f);
+        writePositions[i] = 0;
+        dampStates[i] = 0.0f;
 
         // Each line loses 60 dB in rt60Seconds.
-        feedbackGains[(size_t) i] = (float) std::pow (10.0, -3.0 * lengths[(size_t) i] / (std::max (rt60Seconds, 0.01) * sampleRate));
-        phases[(size_t) i] = ((float) i * 0.125f * 2.0f) * floatPi;
+        feedbackGains[i] = (float) std::pow (10.0, -3.0 * lengths[i] / rt60Samples);
+        phases[i] = ((float) i * 0.125f * 2.0f) * floatPi;
     }
 
     dampCoefficient = std::exp ((dampingHz * -floatTwoPi) / (float) sampleRate);

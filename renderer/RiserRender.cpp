@@ -13,7 +13,9 @@ int riserStepSamples (const RiserSettings& settings, double sampleRate)
     return std::max (1, juce::roundToInt (stepSeconds (settings) * sampleRate));
 }
 
-juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word, double sampleRate, const RiserSettings& requested)
+juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word,
+                                      double sampleRate,
+                                      const RiserSettings& requested)
 {
     const int wordLength = word.getNumSamples();
 
@@ -29,30 +31,45 @@ juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word, doub
 
     const int buildSamples = stepSamples * settings.count;
 
-    juce::AudioBuffer<float> reversed (word);
+    // Copied through the channel pointers: JUCE's own copies treat a buffer flagged as cleared as silent.
+    juce::AudioBuffer<float> reversed (2, wordLength);
+
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::copy (reversed.getWritePointer (channel),
+                                           word.getReadPointer (channel),
+                                           wordLength);
+
     sanitize (reversed);
     reverseChannels (reversed);
 
     auto wet = delayMode ? renderDelay (reversed, sampleRate, stepSamples, settings)
                          : renderReverb (reversed, sampleRate, buildSamples, settings);
 
-    // The wet signal runs backwards in time: its last length samples, reversed, are the first
-    // length samples of the reversed wet signal.
-    const int length = settings.includeWord ? buildSamples + wordLength : buildSamples;
-    juce::AudioBuffer<float> output (2, length);
-
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        const auto* wetEnd = wet.getReadPointer (channel) + wet.getNumSamples();
-        std::reverse_copy (wetEnd - length, wetEnd, output.getWritePointer (channel));
-    }
+    // The wet signal runs backwards in time. With the word the riser is all of it, turned round;
+    // without, it ends at the onset: the last buildSamples of the wet signal, turned round.
+    juce::AudioBuffer<float> output;
 
     if (settings.includeWord)
     {
+        reverseChannels (wet);
+        output = std::move (wet);
+
         for (int channel = 0; channel < 2; ++channel)
-            output.addFrom (channel, buildSamples, word, channel, 0, wordLength);
+            juce::FloatVectorOperations::add (output.getWritePointer (channel) + buildSamples,
+                                              word.getReadPointer (channel),
+                                              wordLength);
 
         sanitize (output);
+    }
+    else
+    {
+        output.setSize (2, buildSamples);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto* wetEnd = wet.getReadPointer (channel) + wet.getNumSamples();
+            std::reverse_copy (wetEnd - buildSamples, wetEnd, output.getWritePointer (channel));
+        }
     }
 
     switch (settings.character)

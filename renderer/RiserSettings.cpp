@@ -80,5 +80,6 @@ RiserSettings clampedSettings (const RiserSettings& settings)
 
 bool isUsableSampleRate (double sampleRate)
 {
-    return std::isfinite (sampleRate) && sampleRate > 0.0 && sampleRate <= maximumSampleRate;
+    // NaN fails both comparisons, infinity the second.
+    return sampleRate > 0.0 && sampleRate <= maximumSampleRate;
 }

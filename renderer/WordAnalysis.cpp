@@ -1,5 +1,7 @@
 #include "WordAnalysis.h"
 
+#include "BufferOperations.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,16 +12,6 @@ namespace
     int analysisHop (double sampleRate)
     {
         return std::max (1, (int) (sampleRate * 0.005));
-    }
-
-    float magnitudeAcrossChannels (const juce::AudioBuffer<float>& buffer, int index)
-    {
-        float magnitude = 0.0f;
-
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            magnitude = std::max (magnitude, std::abs (buffer.getReadPointer (channel)[index]));
-
-        return magnitude;
     }
 
     // Raised-cosine gain ramp from 0 over fadeLength samples, as 0.5 - 0.5 cos (j pi / N).
@@ -41,7 +33,39 @@ std::vector<float> rmsEnvelope (const juce::AudioBuffer<float>& buffer, int hop)
     const int numHops = numSamples / hop + (numSamples % hop != 0 ? 1 : 0);
     std::vector<float> raw ((size_t) numHops);
 
-    for (int k = 0; k < numHops; ++k)
+    // Whole hops in groups: each hop keeps its own sum, taken over its samples in order (channel
+    // after channel), but the sums of a group advance side by side, so their additions overlap
+    // instead of waiting on one another. The squares of a group are formed first, in one pass
+    // along the channel, and the sums then read them from the cache.
+    constexpr int hopsAtOnce = 8;
+    const int numGroups = numSamples / hop / hopsAtOnce;
+    std::vector<double> squares (numGroups > 0 ? (size_t) hopsAtOnce * (size_t) hop : 0);
+
+    for (int group = 0; group < numGroups; ++group)
+    {
+        const int first = group * hopsAtOnce;
+        double sums[hopsAtOnce] = {};
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            const auto* samples = buffer.getReadPointer (channel) + (size_t) first * (size_t) hop;
+
+            for (size_t j = 0; j < squares.size(); ++j)
+            {
+                const double x = samples[j];
+                squares[j] = x * x;
+            }
+
+            for (int i = 0; i < hop; ++i)
+                for (int g = 0; g < hopsAtOnce; ++g)
+                    sums[g] += squares[(size_t) g * (size_t) hop + (size_t) i];
+        }
+
+        for (int g = 0; g < hopsAtOnce; ++g)
+            raw[(size_t) (first + g)] = (float) std::sqrt (sums[g] / ((double) hop * (double) numChannels));
+    }
+
+    for (int k = numGroups * hopsAtOnce; k < numHops; ++k)
     {
         const int begin = k * hop;
         const int end = begin + std::min (hop, numSamples - begin);
@@ -82,10 +106,12 @@ int refineOnset (const juce::AudioBuffer<float>& buffer, int start, int end, flo
     if (start >= end || buffer.getNumChannels() <= 0)
         return start;
 
+    const int numChannels = buffer.getNumChannels();
+    const auto* const* channels = buffer.getArrayOfReadPointers();
     float peak = 0.0f;
 
-    for (int i = start; i < end; ++i)
-        peak = std::max (peak, magnitudeAcrossChannels (buffer, i));
+    for (int channel = 0; channel < numChannels; ++channel)
+        peak = largestMagnitude (channels[channel] + start, end - start, peak);
 
     if (peak <= 0.0f)
         return start;
@@ -93,8 +119,8 @@ int refineOnset (const juce::AudioBuffer<float>& buffer, int start, int end, flo
     const float threshold = std::max (std::min (minPrev * 3.0f, peak * 0.5f), peak * 0.1f);
 
     for (int i = start; i < end; ++i)
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            if (std::abs (buffer.getReadPointer (channel)[i]) >= threshold)
+        for (int channel = 0; channel < numChannels; ++channel)
+            if (std::abs (channels[channel][i]) >= threshold)
                 return i;
 
     return start;
@@ -263,12 +289,7 @@ std::vector<float> overview (const juce::AudioBuffer<float>& buffer, int points)
         float peak = 0.0f;
 
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        {
-            const auto* samples = buffer.getReadPointer (channel);
-
-            for (int i = a; i < b; ++i)
-                peak = std::max (peak, std::abs (samples[i]));
-        }
+            peak = largestMagnitude (buffer.getReadPointer (channel) + a, b - a, peak);
 
         peaks[(size_t) k] = peak;
     }

@@ -14,17 +14,9 @@ namespace
     constexpr float floatPi = 3.1415927f;
     constexpr float floatTwoPi = 6.2831855f;
 
-    // Two channels with different content, so that a filter state carried from one channel
-    // into the next shows up.
     juce::AudioBuffer<float> twoChannelSignal (int numSamples, double sampleRate)
     {
-        auto signal = sineBurst (2, numSamples, sampleRate, 523.0, 0.0, 0.4f, 1.7);
-        const auto noise = noiseBurst (2, numSamples, sampleRate, 0.0, 0.3f, 99);
-
-        for (int channel = 0; channel < 2; ++channel)
-            signal.addFrom (channel, 0, noise, channel, 0, numSamples);
-
-        return signal;
+        return sineWithNoise (numSamples, sampleRate, 523.0, 1.7, 0.3f, 99);
     }
 }
 

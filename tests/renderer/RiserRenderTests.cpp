@@ -17,17 +17,9 @@ namespace
     constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
     constexpr float infinity = std::numeric_limits<float>::infinity();
 
-    /** Loud from its first to its last sample and different on the two channels, so that fades,
-        channel mix-ups and cut-offs all show. */
     juce::AudioBuffer<float> testWord (int numSamples, double sampleRate)
     {
-        auto word = sineBurst (2, numSamples, sampleRate, 440.0, 0.0, 0.4f, 1.3);
-        const auto noise = noiseBurst (2, numSamples, sampleRate, 0.0, 0.2f, 4321);
-
-        for (int channel = 0; channel < 2; ++channel)
-            word.addFrom (channel, 0, noise, channel, 0, numSamples);
-
-        return word;
+        return sineWithNoise (numSamples, sampleRate, 440.0, 1.3, 0.2f, 4321);
     }
 
     RiserSettings riser (int mode, int character, bool includeWord, int count = 8)

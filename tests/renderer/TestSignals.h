@@ -137,6 +137,21 @@ namespace testsignals
         return buffer;
     }
 
+    /** A stereo sine of frequencyHz (the right channel phaseShift radians ahead) with noise added:
+        loud from the first to the last sample and different on the two channels, so that fades,
+        channel mix-ups and filter state carried from one channel into the next all show. */
+    inline juce::AudioBuffer<float> sineWithNoise (int numSamples, double sampleRate, double frequencyHz,
+                                                   double phaseShift, float noiseAmplitude, juce::int64 seed)
+    {
+        auto signal = sineBurst (2, numSamples, sampleRate, frequencyHz, 0.0, 0.4f, phaseShift);
+        const auto noise = noiseBurst (2, numSamples, sampleRate, 0.0, noiseAmplitude, seed);
+
+        for (int channel = 0; channel < 2; ++channel)
+            signal.addFrom (channel, 0, noise, channel, 0, numSamples);
+
+        return signal;
+    }
+
     /** A sine burst under a Hann window: starts and ends at 0, so filters see no edges. */
     inline juce::AudioBuffer<float> hannSineBurst (int numChannels, int numSamples, double sampleRate,
                                                    double frequencyHz, float amplitude = 0.5f)
