@@ -1,23 +1,16 @@
 #include "WordAnalysis.h"
 
 #include "BufferOperations.h"
+#include "FinishingSteps.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-    constexpr float floatPi = 3.1415927f;
-
     int analysisHop (double sampleRate)
     {
         return std::max (1, (int) (sampleRate * 0.005));
-    }
-
-    // Raised-cosine gain ramp from 0 over fadeLength samples, as 0.5 - 0.5 cos (j pi / N).
-    float fadeGain (int j, int fadeLength)
-    {
-        return 0.5f - 0.5f * std::cos ((float) j * floatPi / (float) fadeLength);
     }
 }
 
@@ -256,20 +249,8 @@ juce::AudioBuffer<float> extractWord (const juce::AudioBuffer<float>& source, in
     for (int channel = 0; channel < 2; ++channel)
         word.copyFrom (channel, 0, source.getReadPointer (std::min (channel, numChannels - 1)) + start, n);
 
-    const int fadeIn = std::min (n / 8, 132);
-    const int fadeOut = std::min (n / 4, 530);
-
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        auto* samples = word.getWritePointer (channel);
-
-        for (int j = 0; j < fadeIn; ++j)
-            samples[j] *= fadeGain (j, fadeIn);
-
-        for (int j = 0; j < fadeOut; ++j)
-            samples[n - 1 - j] *= fadeGain (j, fadeOut);
-    }
-
+    // The same raised-cosine fades as the riser's ends, never overlapping since n / 8 + n / 4 < n.
+    applyFades (word, std::min (n / 8, 132), std::min (n / 4, 530));
     return word;
 }
 
