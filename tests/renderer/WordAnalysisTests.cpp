@@ -256,6 +256,7 @@ TEST (WordAnalysis, WordLengthLimits)
         { 0, 100, 100, 100 },    // equal
         { 0, 100, 0, 1 },
         { 0, 100, -5, 1 },
+        { 0, -20, -5, 1 },       // negative limits never make a window of negative size
         { 990, 100, 500, 10 },   // the rest of the source is shorter
         { 5000, 100, 500, 1 },   // start clamped to the last sample
         { -50, 100, 80, 80 },    // negative start counts as 0
