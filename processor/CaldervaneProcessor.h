@@ -1,0 +1,167 @@
+#pragma once
+
+#include "CaptureState.h"
+#include "ParamIDs.h"
+#include "RenderResult.h"
+#include "RiserSettings.h"
+#include "TempoSource.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+/** The one audio processor of both deliverables: captures or takes a word, renders the riser
+    on the message thread whenever something it depends on changes, and mixes the preview into
+    the audio that passes through. */
+class CaldervaneProcessor : public juce::AudioProcessor,
+                            public juce::ChangeBroadcaster,
+                            public juce::Timer,
+                            public juce::AsyncUpdater,
+                            public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    /** What the audio thread plays: a rendered riser at its own rate. */
+    struct Preview
+    {
+        std::shared_ptr<juce::AudioBuffer<float>> buffer;  // null when there is nothing to play
+        double sampleRate = 44100.0;
+        int generation = 0;
+    };
+
+    CaldervaneProcessor();
+    ~CaldervaneProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void timerCallback() override;
+    void handleAsyncUpdate() override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    //==============================================================================
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    /** The render settings of the current parameters and tempo. */
+    RiserSettings getRenderSettings() const;
+
+    /** The tempo the riser follows, in BPM. */
+    double getCurrentTempo() const;
+
+    /** A TempoSource value. */
+    int getTempoSource() const;
+
+    /** Commands to the audio thread, taken at its next block with channels and samples. */
+    void setArmed (bool arm);
+    void setPreviewPlaying (bool play);
+
+    /** The played fraction of the preview while it plays, 0 otherwise. */
+    float getPreviewProgress() const;
+
+    /** Makes buffer (may be null) the audio thread's next preview, at sourceSampleRate. */
+    void publishPreview (std::shared_ptr<juce::AudioBuffer<float>> buffer);
+
+    /** Frees the replaced previews that the audio thread can no longer hold. */
+    void pruneRetiredPreviews();
+
+    void takeCapturedWord();
+    void analyseWord (bool resetWordStart);
+    void updateWordLength();
+
+    /** The length of the word taken from the source, at least 1 sample. */
+    int getWordLengthSamples() const;
+
+    void rebuildRiser();
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState apvts;
+
+    juce::AudioBuffer<float> source;
+    double sourceSampleRate = 44100.0;
+    juce::String sourceName;
+    std::vector<float> sourceOverview;
+    std::vector<Onset> onsets;
+    int wordStart = 0;
+
+    juce::AudioFormatManager formatManager;
+
+    RenderResult result;
+    std::atomic<bool> needsRender { false };
+    std::atomic<int> lastDotTripToggle { 0 };
+    double lastTempo = 0.0;
+    int renderCounter = 0;
+
+    // Taken by prepareToPlay and by the timer's copy of a finished capture, which a host may
+    // run at the same time on different threads; never by the audio thread.
+    juce::CriticalSection captureLock;
+    juce::AudioBuffer<float> captureBuffer;
+    juce::AudioBuffer<float> preRoll;
+    int recordedLength = 0;
+    int ringWritePos = 0;
+    int ringCount = 0;
+    int silentRun = 0;
+    double captureSampleRate = 44100.0;  // the host rate at which the last capture was armed
+    std::atomic<int> captureState { CaptureState::idle };
+    std::atomic<int> captureCommand { 0 };
+
+    std::shared_ptr<Preview> preview;
+    std::shared_ptr<Preview> audioPreview;
+    std::vector<std::shared_ptr<Preview>> retiredPreviews;
+    int previewCounter = 0;
+    int seenGeneration = 0;
+    std::atomic<int> audioGeneration { 0 };
+    juce::SpinLock previewLock;
+    std::atomic<int> previewCommand { 0 };
+    std::atomic<bool> previewPlaying { false };
+    std::atomic<int> previewPosition { 0 };
+    std::atomic<int> previewLength { 1 };
+    int playPos = 0;
+    bool playing = false;
+    juce::AudioBuffer<float>* playBuffer = nullptr;
+    double hostSampleRate = 44100.0;
+    std::atomic<double> hostBpm { 0.0 };
+    std::atomic<bool> hostBpmValid { false };
+
+private:
+    /** Frames of the capture buffer at a host rate: 8 s, none at an unusable rate. */
+    static int captureCapacityFor (double sampleRate);
+
+    /** A parameter's raw value inside its range; its default when the value is not finite. */
+    float rawValue (const juce::String& parameterID) const;
+    bool rawSwitch (const juce::String& parameterID) const;
+    void setParameterValue (const juce::String& parameterID, float value);
+
+    void readHostTempo();
+    void takeCaptureCommand (int& state);
+    void runCapture (const juce::AudioBuffer<float>& buffer, int numChannels, int& state);
+    void takePreview();
+    void takePreviewCommand();
+    void mixPreview (juce::AudioBuffer<float>& buffer, int numChannels);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CaldervaneProcessor)
+};
