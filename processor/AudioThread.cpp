@@ -204,7 +204,7 @@ void CaldervaneProcessor::takePreview()
 
 void CaldervaneProcessor::takePreviewCommand()
 {
-    const auto* buffer = audioPreview != nullptr ? audioPreview->buffer.get() : nullptr;
+    auto* buffer = audioPreview != nullptr ? audioPreview->buffer.get() : nullptr;
     const auto command = previewCommand.exchange (0);
 
     if (command == 2 || buffer == nullptr)
@@ -213,7 +213,7 @@ void CaldervaneProcessor::takePreviewCommand()
     }
     else if (command == 1 && buffer->getNumSamples() >= 2)
     {
-        playBuffer = audioPreview->buffer.get();
+        playBuffer = buffer;
         playPos = 0;
         playing = true;
     }
