@@ -18,14 +18,9 @@ namespace
 
     /** A processor in a host: a play head with a tempo, one block buffer made up front. Only the
         processBlock calls are counted; everything a message thread does runs in between. */
-    struct AudioThread
+    struct AudioThread : HostedProcessor
     {
-        AudioThread()
-        {
-            head.bpm = 126.0;
-            processor.setPlayHead (&head);
-            processor.prepareToPlay (rate, blockSize);
-        }
+        AudioThread() : HostedProcessor (126.0, rate, blockSize) {}
 
         /** Processes blocks of input made by fill (block, index) and returns the allocation calls. */
         template <typename Fill>
@@ -61,8 +56,6 @@ namespace
             });
         }
 
-        FixedPlayHead head;
-        CaldervaneProcessor processor;
         juce::AudioBuffer<float> block { 2, blockSize };
         juce::MidiBuffer midi;
     };

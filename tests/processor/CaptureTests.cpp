@@ -374,11 +374,8 @@ TEST (Capture, ArmIsIgnoredWithoutUsableBuffers)
 
 TEST (Capture, EmptyBlocksChangeNothingAndCommandsWait)
 {
-    CaldervaneProcessor processor;
-    FixedPlayHead head;
-    head.bpm = 133.0;
-    processor.setPlayHead (&head);
-    processor.prepareToPlay (rate, 512);
+    HostedProcessor hosted { 133.0, rate, 512 };
+    auto& processor = hosted.processor;
 
     processor.setArmed (true);
     processor.setPreviewPlaying (true);
@@ -468,11 +465,8 @@ TEST (Capture, PrepareToPlayAbandonsACaptureThatIsNotFinished)
 
 TEST (Capture, PrepareToPlayKeepsPendingCommandsAndTheHostTempo)
 {
-    CaldervaneProcessor processor;
-    FixedPlayHead head;
-    head.bpm = 111.0;
-    processor.setPlayHead (&head);
-    processor.prepareToPlay (rate, 512);
+    HostedProcessor hosted { 111.0, rate, 512 };
+    auto& processor = hosted.processor;
     processConstant (processor, 16);
 
     processor.setArmed (true);

@@ -39,6 +39,20 @@ namespace proctest
         bool hasPosition = true;
     };
 
+    /** A processor in a host whose play head reports bpm (or no tempo), prepared at a rate. */
+    struct HostedProcessor
+    {
+        HostedProcessor (std::optional<double> bpm, double sampleRate, int blockSize)
+        {
+            head.bpm = bpm;
+            processor.setPlayHead (&head);
+            processor.prepareToPlay (sampleRate, blockSize);
+        }
+
+        FixedPlayHead head;  // declared first: it outlives the processor that points at it
+        CaldervaneProcessor processor;
+    };
+
     inline void processBlock (CaldervaneProcessor& processor, juce::AudioBuffer<float>& block)
     {
         juce::MidiBuffer midi;

@@ -8,12 +8,10 @@ namespace
 {
     constexpr float knobBpm = 97.5f;  // away from the default, so that the knob is told apart from it
 
-    struct Host
+    struct Host : HostedProcessor
     {
-        Host()
+        Host() : HostedProcessor ({}, 44100.0, 64)
         {
-            processor.setPlayHead (&head);
-            processor.prepareToPlay (44100.0, 64);
             setParameter (processor, ParamIDs::bpm, knobBpm);
         }
 
@@ -30,9 +28,6 @@ namespace
             processor.timerCallback();
             return processor.renderCounter - before;
         }
-
-        FixedPlayHead head;
-        CaldervaneProcessor processor;
     };
 } // namespace
 
