@@ -4,7 +4,7 @@ CaldervaneProcessor::CaldervaneProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "CALDERVANE", createParameterLayout())
+      apvts (*this, nullptr, stateType, createParameterLayout())
 {
     formatManager.registerBasicFormats();
 
@@ -58,26 +58,6 @@ bool CaldervaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 
     return in == out || in == juce::AudioChannelSet::disabled();
 }
-
-//==============================================================================
-void CaldervaneProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    juce::MemoryOutputStream stream (destData, false);
-    apvts.copyState().writeToStream (stream);
-}
-
-void CaldervaneProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-
-    auto tree = juce::ValueTree::readFromData (data, (size_t) sizeInBytes);
-
-    if (tree.hasType (apvts.state.getType()))
-        apvts.replaceState (tree);
-}
-
-void CaldervaneProcessor::handleAsyncUpdate() {}
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

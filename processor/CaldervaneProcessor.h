@@ -2,6 +2,7 @@
 
 #include "CaptureState.h"
 #include "ParamIDs.h"
+#include "PendingRestore.h"
 #include "RenderResult.h"
 #include "RiserSettings.h"
 #include "TempoSource.h"
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /** The one audio processor of both deliverables: captures or takes a word, renders the riser
@@ -89,14 +91,42 @@ public:
     /** Frees the replaced previews that the audio thread can no longer hold. */
     void pruneRetiredPreviews();
 
+    /** Makes the file the word source; false, with nothing changed, when it cannot be used. */
+    bool loadSourceFile (const juce::File& file, bool resetWordStart);
+
     void takeCapturedWord();
+
+    /** Overview, onsets and (when asked) the word start of a new source; the caller commits the
+        word start with the word for the saved state. */
     void analyseWord (bool resetWordStart);
+
+    /** Places the word start at a sample of the source, on the nearest onset within 60 ms when
+        snapToOnset is set. */
+    void setWordStart (int sample, bool snapToOnset);
+
+    /** Moves the word start to the next onset (direction > 0) or the previous one. */
+    void stepWordStart (int direction);
+
     void updateWordLength();
 
     /** The length of the word taken from the source, at least 1 sample. */
     int getWordLengthSamples() const;
 
     void rebuildRiser();
+
+    /** The current render as a 24-bit stereo WAV in the export folder, written once per render;
+        an empty file when there is nothing to export or the write failed. */
+    juce::File exportRiserFile();
+
+    /** Stores the source as FLAC for the saved state and commits it together with the word's
+        root properties, each left as it is when not given (an empty path removes it). */
+    void encodeSourceForState (std::optional<juce::String> sourcePath, std::optional<int> start);
+
+    /** The type of the parameter tree and of every saved state. */
+    static inline const juce::Identifier stateType { "CALDERVANE" };
+
+    /** The largest FLAC stream of a word that the saved state holds or accepts. */
+    static constexpr size_t maxStoredFlacBytes = 6291456;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
@@ -115,6 +145,21 @@ public:
     std::atomic<int> lastDotTripToggle { 0 };
     double lastTempo = 0.0;
     int renderCounter = 0;
+
+    juce::File lastExportFile;
+    int lastExportGeneration = 0;
+
+    // Also guards the root properties of apvts.state and the tree itself against a host thread
+    // that saves or loads while the message thread places the word.
+    juce::CriticalSection storedLock;
+    juce::MemoryBlock storedFlac;
+    double storedRate = 0.0;
+    float storedGain = 1.0f;
+    juce::String storedName;
+
+    juce::CriticalSection pendingLock;
+    PendingRestore pendingRestore;
+    bool hasPendingRestore = false;
 
     // Taken by prepareToPlay and by the timer's copy of a finished capture, which a host may
     // run at the same time on different threads; never by the audio thread.
@@ -155,6 +200,11 @@ private:
     float rawValue (const juce::String& parameterID) const;
     bool rawSwitch (const juce::String& parameterID) const;
     void setParameterValue (const juce::String& parameterID, float value);
+
+    void moveWordStart (int position);
+    void storeWordStart (int position);
+    bool restoreEmbeddedWord (const PendingRestore& restore);
+    bool restoreWordFromFile (const PendingRestore& restore);
 
     void readHostTempo();
     void takeCaptureCommand (int& state);

@@ -15,4 +15,9 @@ struct RenderResult
     int stepSamples = 1;                               // one grid step, at least 1
     int buildSamples = 0;                              // where the word's onset lands in the riser
     int renderGeneration = 0;
+
+    // The word the riser was rendered from: an export after a new word arrived (and before the
+    // next render) still names and writes this riser at its own rate.
+    double sampleRate = 44100.0;
+    juce::String sourceName;
 };

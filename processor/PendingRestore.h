@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** One restore, carried from setStateInformation on the host's thread to the message thread. */
+struct PendingRestore
+{
+    juce::String sourcePath;
+    juce::String name;
+    juce::MemoryBlock flac;  // only a block within the size limit
+    double rate = 0.0;
+    float gain = 1.0f;
+    int wordStart = 0;
+    bool hasWordStart = false;
+};

@@ -1,0 +1,261 @@
+#include "CaldervaneProcessor.h"
+#include "RegularFile.h"
+#include "SampleCounts.h"
+#include "ValueTreeStreamCheck.h"
+#include "WordRates.h"
+
+#include "BufferOperations.h"
+
+#include <limits>
+
+namespace
+{
+    const juce::Identifier sourceAudioType { "SOURCE_AUDIO" };
+    const juce::Identifier sourcePathProperty { "sourcePath" };
+    const juce::Identifier wordStartProperty { "wordStart" };
+
+    /** A number from a state as double, or nothing when it is absent or not finite. */
+    std::optional<double> finiteNumber (const juce::ValueTree& tree, const juce::Identifier& property)
+    {
+        if (! tree.hasProperty (property))
+            return std::nullopt;
+
+        const auto value = (double) tree[property];
+        return std::isfinite (value) ? std::optional<double> (value) : std::nullopt;
+    }
+
+    /** The decoded word's gain back to its level: only a finite gain above 1 was ever stored. */
+    float restorableGain (const juce::ValueTree& embedded)
+    {
+        const auto gain = finiteNumber (embedded, "gain").value_or (1.0);
+        return gain > 1.0 && gain <= (double) std::numeric_limits<float>::max() ? (float) gain : 1.0f;
+    }
+
+    /** Takes the first embedded word into restore and removes every "SOURCE_AUDIO" child, so that
+        the parameter tree never keeps one. */
+    void takeEmbeddedWord (juce::ValueTree& tree, PendingRestore& restore)
+    {
+        const auto embedded = tree.getChildWithName (sourceAudioType);
+
+        if (embedded.isValid())
+        {
+            if (const auto* flac = embedded["flac"].getBinaryData();
+                flac != nullptr && flac->getSize() <= CaldervaneProcessor::maxStoredFlacBytes)
+                restore.flac = *flac;
+
+            restore.rate = finiteNumber (embedded, "rate").value_or (0.0);
+            restore.gain = restorableGain (embedded);
+            restore.name = embedded["name"].toString();
+        }
+
+        for (auto child = tree.getChildWithName (sourceAudioType); child.isValid();
+             child = tree.getChildWithName (sourceAudioType))
+            tree.removeChild (child, nullptr);
+    }
+
+    /** A parameter value that is not a finite float would reach the parameters as NaN or through
+        an out-of-range conversion; without it the parameter takes its default. */
+    void dropUnusableParameterValues (juce::ValueTree& tree)
+    {
+        for (auto child : tree)
+        {
+            if (! child.hasType ("PARAM") || ! child.hasProperty ("value"))
+                continue;
+
+            const auto value = (double) child["value"];
+
+            if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
+                child.removeProperty ("value", nullptr);
+        }
+    }
+
+    bool hasUsableEmbeddedWord (const PendingRestore& restore)
+    {
+        return ! restore.flac.isEmpty() && isUsableWordRate (restore.rate);
+    }
+
+    /** Only a path that can name a word file is opened at project load: a relative path would
+        resolve against whatever the host's working folder is, and a FIFO or device under an audio
+        name would block the host. */
+    bool isRestorablePath (const juce::String& path, juce::AudioFormatManager& formats)
+    {
+        if (! juce::File::isAbsolutePath (path) || path.startsWithChar ('~'))
+            return false;
+
+        const juce::File file (path);
+        return formats.findFormatForFileExtension (file.getFileExtension()) != nullptr && isRegularFile (file);
+    }
+} // namespace
+
+void CaldervaneProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::ValueTree tree;
+
+    {
+        const juce::ScopedLock lock (storedLock);
+        tree = apvts.copyState();
+
+        if (! storedFlac.isEmpty())
+        {
+            juce::ValueTree embedded (sourceAudioType);
+            embedded.setProperty ("flac", storedFlac, nullptr);
+            embedded.setProperty ("rate", storedRate, nullptr);
+            embedded.setProperty ("gain", (double) storedGain, nullptr);
+            embedded.setProperty ("name", storedName, nullptr);
+            tree.appendChild (embedded, nullptr);
+        }
+    }
+
+    juce::MemoryOutputStream stream (destData, false);
+    tree.writeToStream (stream);
+}
+
+void CaldervaneProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // Hosts hand back whatever their project files hold: JUCE's reader trusts every count and
+    // size in the bytes, so they are checked first.
+    if (data == nullptr || sizeInBytes <= 0 || ! isReadableValueTreeStream (data, (size_t) sizeInBytes))
+        return;
+
+    auto loaded = juce::ValueTree::readFromData (data, (size_t) sizeInBytes);
+
+    if (! loaded.isValid())
+        return;
+
+    PendingRestore restore;
+    takeEmbeddedWord (loaded, restore);
+
+    // Any root is taken, but under the parameter tree's own type, so that every save is ours.
+    juce::ValueTree tree (stateType);
+    tree.copyPropertiesAndChildrenFrom (loaded, nullptr);
+    dropUnusableParameterValues (tree);
+
+    restore.sourcePath = tree[sourcePathProperty].toString();
+
+    if (const auto start = finiteNumber (tree, wordStartProperty))
+    {
+        restore.hasWordStart = true;
+        restore.wordStart = toSampleCount (*start);
+    }
+
+    const auto embeddedWord = hasUsableEmbeddedWord (restore);
+    const auto namesWord = embeddedWord || restore.sourcePath.isNotEmpty();
+
+    {
+        const juce::ScopedLock lock (storedLock);
+
+        // A state without a word leaves the current word, so the tree keeps that word's properties.
+        if (! namesWord)
+        {
+            for (const auto& property : { sourcePathProperty, wordStartProperty })
+            {
+                if (apvts.state.hasProperty (property))
+                    tree.setProperty (property, apvts.state[property], nullptr);
+                else
+                    tree.removeProperty (property, nullptr);
+            }
+        }
+
+        apvts.replaceState (tree);
+
+        // Until the word is back on the message thread, a save must hold the loaded word, not the
+        // current one under the loaded word's properties.
+        if (namesWord)
+        {
+            storedFlac = embeddedWord ? restore.flac : juce::MemoryBlock();
+            storedRate = embeddedWord ? restore.rate : 0.0;
+            storedGain = embeddedWord ? restore.gain : 1.0f;
+            storedName = embeddedWord ? restore.name : juce::String();
+        }
+    }
+
+    {
+        const juce::ScopedLock lock (pendingLock);
+        pendingRestore = std::move (restore);
+        hasPendingRestore = true;
+    }
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        cancelPendingUpdate();
+        handleAsyncUpdate();
+    }
+    else
+    {
+        triggerAsyncUpdate();
+    }
+}
+
+void CaldervaneProcessor::handleAsyncUpdate()
+{
+    PendingRestore restore;
+
+    {
+        const juce::ScopedLock lock (pendingLock);
+
+        if (! hasPendingRestore)
+            return;
+
+        restore = std::move (pendingRestore);
+        pendingRestore = {};
+        hasPendingRestore = false;
+    }
+
+    if (! restoreEmbeddedWord (restore) && ! restoreWordFromFile (restore))
+        return;
+
+    const auto length = source.getNumSamples();
+    auto start = onsets.empty() ? 0 : onsets.front().position;
+
+    if (restore.hasWordStart)
+        start = restore.wordStart < 0 ? 0 : juce::jmin (restore.wordStart, juce::jmax (0, length - 1));
+
+    wordStart = start;
+    storeWordStart (start);
+    needsRender.exchange (true);
+    sendChangeMessage();
+}
+
+bool CaldervaneProcessor::restoreEmbeddedWord (const PendingRestore& restore)
+{
+    if (! hasUsableEmbeddedWord (restore))
+        return false;
+
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        flac.createReaderFor (new juce::MemoryInputStream (restore.flac, false), true));
+
+    if (reader == nullptr)
+        return false;
+
+    // At most 10 s and one sample, whatever the stream claims.
+    const auto numSamples = toSampleCount ((double) juce::jmin (reader->lengthInSamples,
+                                                                (juce::int64) (restore.rate * 10.0) + 1));
+
+    if (numSamples <= 0)
+        return false;
+
+    juce::AudioBuffer<float> word (2, numSamples);
+
+    if (! reader->read (&word, 0, numSamples, 0, true, true))
+        return false;
+
+    source = std::move (word);
+
+    if (restore.gain > 1.0f)
+        source.applyGain (restore.gain);
+
+    sanitize (source);
+    sourceSampleRate = restore.rate;
+    sourceName = restore.name.isNotEmpty() ? restore.name : juce::String ("restored word");
+
+    encodeSourceForState (std::nullopt, std::nullopt);
+    analyseWord (false);
+    return true;
+}
+
+bool CaldervaneProcessor::restoreWordFromFile (const PendingRestore& restore)
+{
+    return isRestorablePath (restore.sourcePath, formatManager)
+        && loadSourceFile (juce::File (restore.sourcePath), false);
+}

@@ -1,0 +1,805 @@
+#include "TestAudioFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace proctest;
+
+namespace
+{
+    constexpr double rate = 44100.0;
+    const juce::Identifier sourceAudio { "SOURCE_AUDIO" };
+
+    // Two words that cannot be mistaken for each other: the embedded one and the one on disk.
+    juce::AudioBuffer<float> alphaWord() { return burstWord (rate, 0.4, { 0.05, 0.2 }); }
+    juce::AudioBuffer<float> betaWord() { return burstWord (48000.0, 0.5, { 0.1 }, 2, 0.3f); }
+
+    /** Writes the word to the file and makes it the processor's word, as a dropped file does. */
+    bool loadWord (CaldervaneProcessor& processor, const juce::File& file, const juce::AudioBuffer<float>& word,
+                   double sampleRate)
+    {
+        return writeAudioFile (file, word, sampleRate) && processor.loadSourceFile (file, true);
+    }
+
+    /** A "SOURCE_AUDIO" child; a void var leaves its property out. */
+    juce::ValueTree embeddedWord (const juce::MemoryBlock& flac, const juce::var& wordRate, const juce::var& gain = 1.0,
+                                  const juce::var& name = "alpha")
+    {
+        juce::ValueTree embedded (sourceAudio);
+        embedded.setProperty ("flac", flac, nullptr);
+
+        for (const auto& [property, value] : { std::pair { "rate", wordRate }, { "gain", gain }, { "name", name } })
+            if (! value.isVoid())
+                embedded.setProperty (property, value, nullptr);
+
+        return embedded;
+    }
+
+    /** The saved state of a fresh processor, with root properties set (void leaves one out) and
+        children appended. */
+    juce::ValueTree stateWith (const juce::var& sourcePath, const juce::var& start = {},
+                               std::initializer_list<juce::ValueTree> children = {})
+    {
+        CaldervaneProcessor processor;
+        auto tree = savedTree (processor);
+
+        if (! sourcePath.isVoid())
+            tree.setProperty ("sourcePath", sourcePath, nullptr);
+
+        if (! start.isVoid())
+            tree.setProperty ("wordStart", start, nullptr);
+
+        for (const auto& child : children)
+            tree.appendChild (child.createCopy(), nullptr);
+
+        return tree;
+    }
+
+    juce::ValueTree paramChild (const juce::ValueTree& tree, const juce::String& parameterID)
+    {
+        return tree.getChildWithProperty ("id", parameterID);
+    }
+
+    int childrenNamed (const juce::ValueTree& tree, const juce::Identifier& type)
+    {
+        auto count = 0;
+
+        for (const auto& child : tree)
+            count += child.hasType (type) ? 1 : 0;
+
+        return count;
+    }
+
+    const juce::MemoryBlock& flacOf (const juce::ValueTree& embedded)
+    {
+        static const juce::MemoryBlock none;
+        const auto* block = embedded["flac"].getBinaryData();
+        return block != nullptr ? *block : none;
+    }
+
+    /** Counts the change messages the processor has sent, delivering them as the message loop would. */
+    struct ChangeCounter : juce::ChangeListener
+    {
+        explicit ChangeCounter (juce::ChangeBroadcaster& source) : broadcaster (source)
+        {
+            broadcaster.addChangeListener (this);
+        }
+
+        ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
+
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+
+        int delivered()
+        {
+            broadcaster.dispatchPendingMessages();
+            return count;
+        }
+
+        juce::ChangeBroadcaster& broadcaster;
+        int count = 0;
+    };
+
+    /** Keeps the working folder at folder while it lives. */
+    struct WorkingFolder
+    {
+        explicit WorkingFolder (const juce::File& folder) { folder.setAsCurrentWorkingDirectory(); }
+        ~WorkingFolder() { previous.setAsCurrentWorkingDirectory(); }
+
+        juce::File previous = juce::File::getCurrentWorkingDirectory();
+    };
+
+    /** Runs work on this thread. If it has not returned within 5 s, a guard thread keeps opening
+        path for writing, which lets a read blocked on a FIFO there see its end, so that a hang
+        fails the test instead of stopping the suite. True when work returned in time. */
+    bool returnsPromptly (const juce::File& path, const std::function<void()>& work)
+    {
+        std::promise<void> done;
+        auto finished = done.get_future();
+        std::atomic<bool> blocked { false };
+
+        std::thread guard ([&]
+        {
+            if (finished.wait_for (std::chrono::seconds (5)) == std::future_status::ready)
+                return;
+
+            blocked = true;
+
+            do
+            {
+                const auto fd = ::open (path.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+
+                if (fd >= 0)
+                    ::close (fd);
+            } while (finished.wait_for (std::chrono::milliseconds (50)) != std::future_status::ready);
+        });
+
+        work();
+        done.set_value();
+        guard.join();
+        return ! blocked;
+    }
+
+    void restoreOnAnotherThread (CaldervaneProcessor& processor, const juce::MemoryBlock& state)
+    {
+        std::thread host ([&] { processor.setStateInformation (state.getData(), (int) state.getSize()); });
+        host.join();
+    }
+} // namespace
+
+TEST (SavedState, RoundTripIntoAFreshProcessor)
+{
+    struct Setting
+    {
+        const juce::String& id;
+        float value;
+    };
+
+    // Away from every default; Word Length last, since a word start move derives it.
+    const Setting settings[] = {
+        { ParamIDs::mode, 1.0f },      { ParamIDs::count, 3.0f },  { ParamIDs::grid, 0.0f },
+        { ParamIDs::dot, 1.0f },       { ParamIDs::trip, 0.0f },   { ParamIDs::character, 3.0f },
+        { ParamIDs::swell, 0.25f },    { ParamIDs::tone, -0.4f },  { ParamIDs::width, 1.5f },
+        { ParamIDs::drive, 0.3f },     { ParamIDs::word, 1.0f },   { ParamIDs::level, -6.5f },
+        { ParamIDs::bpm, 97.5f },      { ParamIDs::sync, 0.0f },   { ParamIDs::wordLen, 777.0f },
+    };
+
+    TempFolder folder;
+    const auto file = folder.file ("hello.wav");
+    const auto word = betaWord();
+
+    CaldervaneProcessor processor;
+    ASSERT_TRUE (loadWord (processor, file, word, 48000.0));
+    processor.setWordStart (3210, false);
+
+    for (const auto& setting : settings)
+        setParameter (processor, setting.id, setting.value);
+
+    // The word comes from the embedded stream only.
+    const auto state = savedState (processor);
+    ASSERT_TRUE (file.deleteFile());
+
+    CaldervaneProcessor restored;
+    ChangeCounter changes (restored);
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+
+    // The values as the parameters hold them: snapped to their steps in float.
+    for (const auto& setting : settings)
+    {
+        EXPECT_EQ (rawValue (restored, setting.id), rawValue (processor, setting.id)) << setting.id;
+        EXPECT_NEAR (rawValue (restored, setting.id), setting.value, 1.0e-6f) << setting.id;
+    }
+
+    EXPECT_LE (maxDifference (restored.source, word), lsb24);
+    EXPECT_EQ (restored.sourceSampleRate, 48000.0);
+    EXPECT_EQ (restored.sourceName, "hello");
+    EXPECT_EQ (restored.wordStart, 3210);
+    EXPECT_EQ ((int) restored.apvts.state["wordStart"], 3210);
+    EXPECT_EQ (restored.apvts.state["sourcePath"].toString(), file.getFullPathName());
+    EXPECT_FALSE (restored.onsets.empty());
+    EXPECT_TRUE (restored.needsRender.load());
+    EXPECT_EQ (changes.delivered(), 1);
+}
+
+TEST (SavedState, StateWithoutAWordKeepsTheCurrentWord)
+{
+    // Saved before any word arrived: nothing of a word in it.
+    CaldervaneProcessor empty;
+    setParameter (empty, ParamIDs::mode, 1.0f);
+    const auto wordless = savedTree (empty);
+    ASSERT_FALSE (wordless.getChildWithName (sourceAudio).isValid());
+    ASSERT_FALSE (wordless.hasProperty ("sourcePath"));
+    ASSERT_FALSE (wordless.hasProperty ("wordStart"));
+
+    auto startOnly = wordless.createCopy();
+    startOnly.setProperty ("wordStart", 77, nullptr);
+
+    // An embedded word without a usable rate names no word either.
+    auto unusableWord = startOnly.createCopy();
+    unusableWord.appendChild (embeddedWord (flacStream (alphaWord()), 0.0), nullptr);
+
+    struct Case
+    {
+        const char* label;
+        juce::ValueTree state;
+    };
+
+    const Case cases[] = {
+        { "saved before any word", wordless },
+        { "word start only", startOnly },
+        { "unusable embedded word", unusableWord },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        TempFolder folder;
+        const auto file = folder.file ("current.wav");
+
+        CaldervaneProcessor processor;
+        ASSERT_TRUE (loadWord (processor, file, alphaWord(), rate));
+        processor.setWordStart (2000, false);
+        const auto current = processor.source;
+        const auto currentFlac = processor.storedFlac;
+
+        ChangeCounter changes (processor);
+        const auto announced = changes.delivered();
+        restoreState (processor, c.state);
+
+        EXPECT_EQ (rawValue (processor, ParamIDs::mode), 1.0f);
+        EXPECT_EQ (maxDifference (processor.source, current), 0.0f);
+        EXPECT_EQ (processor.sourceName, "current");
+        EXPECT_EQ (processor.wordStart, 2000);
+        EXPECT_EQ (processor.apvts.state["sourcePath"].toString(), file.getFullPathName());
+        EXPECT_EQ ((int) processor.apvts.state["wordStart"], 2000);
+        EXPECT_EQ (childrenNamed (processor.apvts.state, sourceAudio), 0);
+        EXPECT_EQ (changes.delivered(), announced);  // no word came back, so nothing to announce
+
+        const auto saved = savedTree (processor);
+        EXPECT_EQ (saved["sourcePath"].toString(), file.getFullPathName());
+        EXPECT_EQ ((int) saved["wordStart"], 2000);
+        EXPECT_EQ (saved.getChildWithName (sourceAudio)["name"].toString(), "current");
+        EXPECT_EQ (flacOf (saved.getChildWithName (sourceAudio)), currentFlac);
+    }
+}
+
+TEST (SavedState, AnyFiniteGainAboveOneIsAppliedOnRestore)
+{
+    // Whole 24-bit steps survive the stream exactly, so the restored samples show the gain exactly.
+    const auto quiet = makeSignal (2, (int) (rate * 0.3), [] (int channel, int i)
+    {
+        return (float) ((i * (channel == 0 ? 7 : 5)) % 17 - 8) * lsb24;
+    });
+    const auto flac = flacStream (quiet);
+
+    struct Case
+    {
+        const char* label;
+        juce::var gain;
+        float applied;
+    };
+
+    const Case cases[] = {
+        { "1.5", 1.5, 1.5f },
+        { "a million", 1.0e6, 1.0e6f },
+        { "two million", 2.0e6, 2.0e6f },
+        { "1", 1.0, 1.0f },
+        { "0", 0.0, 1.0f },
+        { "negative", -2.0, 1.0f },
+        { "not a number", notANumber, 1.0f },
+        { "infinite", infinity, 1.0f },
+        { "negative infinite", -infinity, 1.0f },
+        { "beyond float", 1.0e300, 1.0f },  // no float value to apply
+        { "absent", {}, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        CaldervaneProcessor processor;
+        restoreState (processor, stateWith ({}, {}, { embeddedWord (flac, rate, c.gain) }));
+
+        ASSERT_EQ (processor.source.getNumSamples(), quiet.getNumSamples());
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            for (int i = 0; i < quiet.getNumSamples(); ++i)
+            {
+                const auto expected = quiet.getSample (channel, i) * c.applied;
+                ASSERT_NEAR (processor.source.getSample (channel, i), expected, std::abs (expected) * 1.0e-6f) << i;
+            }
+        }
+    }
+}
+
+TEST (SavedState, EmbeddedWordWinsOverItsPath)
+{
+    TempFolder folder;
+    const auto other = folder.file ("beta.wav");
+    ASSERT_TRUE (writeAudioFile (other, betaWord(), 48000.0));
+
+    CaldervaneProcessor processor;
+    const auto state = stateWith (other.getFullPathName(), {}, { embeddedWord (flacStream (alphaWord()), rate) });
+    restoreState (processor, state);
+
+    EXPECT_LE (maxDifference (processor.source, alphaWord()), lsb24);
+    EXPECT_EQ (processor.sourceSampleRate, rate);
+    EXPECT_EQ (processor.sourceName, "alpha");
+    EXPECT_EQ (processor.apvts.state["sourcePath"].toString(), other.getFullPathName());
+    EXPECT_EQ (savedTree (processor)["sourcePath"].toString(), other.getFullPathName());
+}
+
+TEST (SavedState, FlacBlockOverTheLimitFallsBackToThePath)
+{
+    struct Case
+    {
+        size_t size;
+        bool embedded;
+    };
+
+    const Case cases[] = {
+        { CaldervaneProcessor::maxStoredFlacBytes, true },
+        { CaldervaneProcessor::maxStoredFlacBytes + 1, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((juce::int64) c.size);
+        TempFolder folder;
+        const auto other = folder.file ("beta.wav");
+        ASSERT_TRUE (writeAudioFile (other, betaWord(), 48000.0));
+
+        // A readable stream with zeros after it: only its size can make it unusable.
+        auto flac = flacStream (alphaWord());
+        ASSERT_LT (flac.getSize(), c.size);
+        flac.setSize (c.size, true);
+
+        CaldervaneProcessor processor;
+        restoreState (processor, stateWith (other.getFullPathName(), {}, { embeddedWord (flac, rate) }));
+
+        EXPECT_EQ (processor.sourceName, c.embedded ? "alpha" : "beta");
+        EXPECT_EQ (processor.sourceSampleRate, c.embedded ? rate : 48000.0);
+        EXPECT_LE (maxDifference (processor.source, c.embedded ? alphaWord() : betaWord()), lsb24);
+    }
+}
+
+TEST (SavedState, EmbeddedWordWithoutANameIsTheRestoredWord)
+{
+    struct Case
+    {
+        juce::var name;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "", "restored word" },
+        { {}, "restored word" },
+        { "spoken", "spoken" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.expected);
+        CaldervaneProcessor processor;
+        restoreState (processor, stateWith ({}, {}, { embeddedWord (flacStream (alphaWord()), rate, 1.0, c.name) }));
+
+        EXPECT_EQ (processor.sourceName, c.expected);
+        EXPECT_EQ (savedTree (processor).getChildWithName (sourceAudio)["name"].toString(), c.expected);
+    }
+}
+
+TEST (SavedState, WordStartIsClampedIntoTheWordOrTakenFromItsFirstOnset)
+{
+    const auto word = alphaWord();
+    const auto length = word.getNumSamples();
+    const auto silence = makeSignal (2, length, [] (int, int) { return 0.0f; });
+
+    enum class Expected
+    {
+        saved,
+        zero,
+        lastSample,
+        firstOnset
+    };
+
+    struct Case
+    {
+        const char* label;
+        juce::var start;
+        const juce::AudioBuffer<float>& word;
+        Expected expected;
+    };
+
+    const Case cases[] = {
+        { "inside", 1000, word, Expected::saved },
+        { "last sample", length - 1, word, Expected::lastSample },
+        { "beyond the end", length + 500, word, Expected::lastSample },
+        { "far beyond int", 1.0e12, word, Expected::lastSample },
+        { "negative", -5, word, Expected::zero },
+        { "absent", {}, word, Expected::firstOnset },
+        { "not a number", notANumber, word, Expected::firstOnset },
+        { "absent, no onsets", {}, silence, Expected::zero },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        auto state = stateWith ({}, c.start, { embeddedWord (flacStream (c.word), rate) });
+        paramChild (state, ParamIDs::wordLen).setProperty ("value", 512.0, nullptr);
+
+        CaldervaneProcessor processor;
+        restoreState (processor, state);
+        ASSERT_EQ (processor.source.getNumSamples(), length);
+
+        EXPECT_EQ (processor.onsets.empty(), &c.word == &silence);
+        auto expected = 1000;
+
+        if (c.expected == Expected::zero)
+        {
+            expected = 0;
+        }
+        else if (c.expected == Expected::lastSample)
+        {
+            expected = length - 1;
+        }
+        else if (c.expected == Expected::firstOnset)
+        {
+            ASSERT_FALSE (processor.onsets.empty());
+            expected = processor.onsets.front().position;
+            EXPECT_GT (expected, 0);
+        }
+
+        EXPECT_EQ (processor.wordStart, expected);
+        EXPECT_EQ ((int) processor.apvts.state["wordStart"], expected);
+        EXPECT_EQ (rawValue (processor, ParamIDs::wordLen), 512.0f);  // saved, not derived again
+    }
+}
+
+TEST (SavedState, EmbeddedRateOutsideTheUsableRangeFallsBackToThePath)
+{
+    struct Case
+    {
+        const char* label;
+        juce::var wordRate;
+        bool embedded;
+    };
+
+    const Case cases[] = {
+        { "8000", 8000.0, true },
+        { "44100.5", 44100.5, true },
+        { "384000", 384000.0, true },
+        { "just under 8000", 7999.99, false },
+        { "just over 384000", 384000.5, false },
+        { "0", 0.0, false },
+        { "negative", -44100.0, false },
+        { "not a number", notANumber, false },
+        { "infinite", infinity, false },
+        { "absent", {}, false },
+    };
+
+    TempFolder folder;
+    const auto other = folder.file ("beta.wav");
+    ASSERT_TRUE (writeAudioFile (other, betaWord(), 48000.0));
+    const auto flac = flacStream (alphaWord());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        CaldervaneProcessor processor;
+        restoreState (processor, stateWith (other.getFullPathName(), {}, { embeddedWord (flac, c.wordRate) }));
+
+        EXPECT_EQ (processor.sourceName, c.embedded ? "alpha" : "beta");
+        EXPECT_EQ (processor.sourceSampleRate, c.embedded ? (double) c.wordRate : 48000.0);
+        EXPECT_LE (maxDifference (processor.source, c.embedded ? alphaWord() : betaWord()), lsb24);
+    }
+}
+
+TEST (SavedState, LongFlacStreamIsCutToTenSecondsAndOneSample)
+{
+    // The rate that the state names counts, not the one in the stream's header.
+    const auto streamLength = 80010;
+    auto longWord = burstWord (8000.0, 10.1, { 0.1, 9.0 });
+    longWord.setSize (2, streamLength, true);
+    const auto flac = flacStream (longWord, 8000.0);
+    ASSERT_EQ (readFlac (flac).getNumSamples(), streamLength);
+
+    struct Case
+    {
+        double wordRate;
+        int expectedLength;
+    };
+
+    const Case cases[] = {
+        { 8000.0, 80001 },
+        { 8000.55, 80006 },  // 80005.5 truncated, plus one
+        { 8001.0, streamLength },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.wordRate);
+        CaldervaneProcessor processor;
+        restoreState (processor, stateWith ({}, {}, { embeddedWord (flac, c.wordRate) }));
+        EXPECT_EQ (processor.source.getNumSamples(), c.expectedLength);
+        EXPECT_EQ (processor.sourceSampleRate, c.wordRate);
+    }
+}
+
+TEST (SavedState, RestoreFromAnotherThreadBringsTheWordOnTheMessageThread)
+{
+    TempFolder folder;
+    const auto alphaState = stateBytes (stateWith ({}, {}, { embeddedWord (flacStream (alphaWord()), rate) }));
+    auto betaTree = stateWith ({}, {}, { embeddedWord (flacStream (betaWord(), 48000.0), 48000.0, 1.0, "beta") });
+    paramChild (betaTree, ParamIDs::count).setProperty ("value", 5.0, nullptr);
+    const auto betaState = stateBytes (betaTree);
+
+    // One restore: the parameters at once, the word only when the async update runs.
+    {
+        CaldervaneProcessor processor;
+        ASSERT_TRUE (loadWord (processor, folder.file ("current.wav"), burstWord (rate, 0.3, { 0.1 }), rate));
+        const auto current = processor.source;
+
+        restoreOnAnotherThread (processor, betaState);
+        EXPECT_EQ (rawValue (processor, ParamIDs::count), 5.0f);
+        EXPECT_EQ (processor.sourceName, "current");
+        EXPECT_EQ (maxDifference (processor.source, current), 0.0f);
+
+        processor.handleUpdateNowIfNeeded();
+        EXPECT_EQ (processor.sourceName, "beta");
+        EXPECT_LE (maxDifference (processor.source, betaWord()), lsb24);
+    }
+
+    // Two in a row: only the second word comes back.
+    {
+        CaldervaneProcessor processor;
+        restoreOnAnotherThread (processor, alphaState);
+        restoreOnAnotherThread (processor, betaState);
+        EXPECT_EQ (processor.source.getNumSamples(), 0);
+
+        processor.handleUpdateNowIfNeeded();
+        EXPECT_EQ (processor.sourceName, "beta");
+        EXPECT_EQ (processor.sourceSampleRate, 48000.0);
+        EXPECT_LE (maxDifference (processor.source, betaWord()), lsb24);
+    }
+}
+
+TEST (SavedState, SaveBeforeTheDeferredRestoreHoldsTheLoadedWord)
+{
+    TempFolder folder;
+    const auto loadedFile = folder.file ("loaded.wav");
+
+    CaldervaneProcessor saver;
+    ASSERT_TRUE (loadWord (saver, loadedFile, betaWord(), 48000.0));
+    saver.setWordStart (1234, false);
+    const auto withWord = savedTree (saver);
+    const auto loadedFlac = flacOf (withWord.getChildWithName (sourceAudio));
+    ASSERT_FALSE (loadedFlac.isEmpty());
+
+    auto pathOnly = withWord.createCopy();
+    pathOnly.removeChild (pathOnly.getChildWithName (sourceAudio), nullptr);
+
+    struct Case
+    {
+        const char* label;
+        juce::ValueTree state;
+        bool embedded;
+    };
+
+    const Case cases[] = {
+        { "embedded word", withWord, true },
+        { "path only", pathOnly, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        CaldervaneProcessor processor;
+        ASSERT_TRUE (loadWord (processor, folder.file ("current.wav"), alphaWord(), rate));
+        ASSERT_FALSE (processor.storedFlac.isEmpty());
+
+        restoreOnAnotherThread (processor, stateBytes (c.state));
+        ASSERT_EQ (processor.sourceName, "current");
+
+        const auto between = savedTree (processor);
+        const auto embedded = between.getChildWithName (sourceAudio);
+        EXPECT_EQ (between["sourcePath"].toString(), loadedFile.getFullPathName());
+        EXPECT_EQ ((int) between["wordStart"], 1234);
+        EXPECT_EQ (embedded.isValid(), c.embedded);
+
+        if (c.embedded)
+        {
+            EXPECT_EQ (flacOf (embedded), loadedFlac);
+            EXPECT_EQ ((double) embedded["rate"], 48000.0);
+            EXPECT_EQ ((double) embedded["gain"], 1.0);
+            EXPECT_EQ (embedded["name"].toString(), "loaded");
+        }
+
+        // Once the word is back, the save embeds it whichever way it came.
+        processor.handleUpdateNowIfNeeded();
+        EXPECT_LE (maxDifference (processor.source, betaWord()), lsb24);
+        EXPECT_EQ (processor.wordStart, 1234);
+
+        const auto after = savedTree (processor);
+        EXPECT_EQ (after.getChildWithName (sourceAudio)["name"].toString(), "loaded");
+        EXPECT_EQ (after["sourcePath"].toString(), loadedFile.getFullPathName());
+        EXPECT_EQ ((int) after["wordStart"], 1234);
+    }
+}
+
+TEST (SavedState, EverySourceAudioChildLeavesTheParameterTree)
+{
+    auto state = stateWith ({}, {}, { embeddedWord (flacStream (betaWord(), 48000.0), 48000.0, 1.0, "beta") });
+    state.addChild (embeddedWord (flacStream (alphaWord()), rate), 0, nullptr);  // the first, before the PARAMs
+    ASSERT_EQ (childrenNamed (state, sourceAudio), 2);
+
+    CaldervaneProcessor processor;
+    restoreOnAnotherThread (processor, stateBytes (state));
+    EXPECT_EQ (childrenNamed (processor.apvts.state, sourceAudio), 0);
+    EXPECT_EQ (childrenNamed (savedTree (processor), sourceAudio), 1);
+
+    processor.handleUpdateNowIfNeeded();
+    EXPECT_EQ (processor.sourceName, "alpha");
+    EXPECT_LE (maxDifference (processor.source, alphaWord()), lsb24);
+    EXPECT_EQ (childrenNamed (processor.apvts.state, sourceAudio), 0);
+
+    const auto saved = savedTree (processor);
+    ASSERT_EQ (childrenNamed (saved, sourceAudio), 1);
+    EXPECT_EQ (saved.getChildWithName (sourceAudio)["name"].toString(), "alpha");
+    EXPECT_LE (maxDifference (readFlac (flacOf (saved.getChildWithName (sourceAudio))), alphaWord()), lsb24);
+}
+
+TEST (SavedState, ForeignRootTypeIsLoadedAndSavedAsOurOwn)
+{
+    const auto ours = stateWith ({}, {});
+    juce::ValueTree foreign ("SOMETHING");
+    foreign.copyPropertiesAndChildrenFrom (ours, nullptr);
+    paramChild (foreign, ParamIDs::grid).setProperty ("value", 3.0, nullptr);
+    paramChild (foreign, ParamIDs::tone).setProperty ("value", 0.5, nullptr);
+
+    CaldervaneProcessor processor;
+    restoreState (processor, foreign);
+
+    EXPECT_EQ (rawValue (processor, ParamIDs::grid), 3.0f);
+    EXPECT_EQ (rawValue (processor, ParamIDs::tone), 0.5f);
+    EXPECT_EQ (processor.apvts.state.getType(), CaldervaneProcessor::stateType);
+    EXPECT_EQ (savedTree (processor).getType().toString(), "CALDERVANE");
+}
+
+TEST (SavedState, PathFromAStateIsOpenedOnlyWhenItNamesARegularAudioFile)
+{
+    struct Case
+    {
+        const char* label;
+        std::function<juce::String (const TempFolder&)> makePath;  // the path the state names
+        bool opens;
+    };
+
+    const Case cases[] = {
+        { "absolute path to a file", [] (const TempFolder& f) { return f.file ("other.wav").getFullPathName(); },
+          true },
+        { "relative path", [] (const TempFolder&) { return juce::String ("other.wav"); }, false },
+        { "home-relative path", [] (const TempFolder& f)
+          {
+              f.file ("other.wav").copyFileTo (juce::File ("~/other.wav"));
+              return juce::String ("~/other.wav");
+          }, false },
+        { "missing file", [] (const TempFolder& f) { return f.file ("missing.wav").getFullPathName(); }, false },
+        { "folder", [] (const TempFolder& f)
+          {
+              f.file ("folder.wav").createDirectory();
+              return f.file ("folder.wav").getFullPathName();
+          }, false },
+        { "FIFO", [] (const TempFolder& f)
+          {
+              ::mkfifo (f.file ("pipe.wav").getFullPathName().toRawUTF8(), 0600);
+              return f.file ("pipe.wav").getFullPathName();
+          }, false },
+        { "not an audio extension", [] (const TempFolder& f)
+          {
+              f.file ("other.wav").copyFileTo (f.file ("other.txt"));
+              return f.file ("other.txt").getFullPathName();
+          }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        TempFolder folder;
+        const WorkingFolder workingFolder (folder.folder);
+        ASSERT_TRUE (writeAudioFile (folder.file ("other.wav"), betaWord(), 48000.0));
+
+        CaldervaneProcessor processor;
+        ASSERT_TRUE (loadWord (processor, folder.file ("current.wav"), alphaWord(), rate));
+        const auto current = processor.source;
+
+        const auto path = c.makePath (folder);
+        const auto state = stateWith (path);
+        EXPECT_TRUE (returnsPromptly (juce::File (folder.folder.getChildFile (path)),
+                                      [&] { restoreState (processor, state); }));
+
+        EXPECT_EQ (processor.sourceName, c.opens ? "other" : "current");
+        EXPECT_LE (maxDifference (processor.source, c.opens ? betaWord() : current), c.opens ? lsb24 : 0.0f);
+        EXPECT_EQ (processor.apvts.state["sourcePath"].toString(), path);
+        EXPECT_EQ (savedTree (processor)["sourcePath"].toString(), path);
+
+        juce::File ("~/other.wav").deleteFile();
+    }
+}
+
+TEST (SavedState, NonFiniteParameterValuesTakeTheirDefaults)
+{
+    // Each parameter starts away from its default, so that a kept value cannot pass for one.
+    struct Case
+    {
+        const juce::String& id;
+        float current;
+        double saved;
+        float expected;
+    };
+
+    const Case cases[] = {
+        { ParamIDs::swell, 0.9f, notANumber, 0.5f },
+        { ParamIDs::bpm, 90.0f, infinity, 140.0f },
+        { ParamIDs::level, -12.0f, -infinity, -1.0f },
+        { ParamIDs::width, 0.2f, 1.0e39, 1.0f },  // beyond float
+        { ParamIDs::tone, -1.0f, 0.25, 0.25f },
+    };
+
+    auto state = stateWith ({});
+    CaldervaneProcessor processor;
+
+    for (const auto& c : cases)
+    {
+        paramChild (state, c.id).setProperty ("value", c.saved, nullptr);
+        setParameter (processor, c.id, c.current);
+    }
+
+    restoreState (processor, state);
+    const auto saved = savedTree (processor);
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (rawValue (processor, c.id), c.expected) << c.id;
+        EXPECT_EQ ((double) paramChild (saved, c.id)["value"], (double) c.expected) << c.id;
+    }
+}
+
+TEST (SavedState, CapturedWordIsSavedWithoutAPath)
+{
+    constexpr double hostRate = 48000.0;
+    TempFolder folder;
+
+    CaldervaneProcessor processor;
+    processor.prepareToPlay (hostRate, 512);
+    ASSERT_TRUE (loadWord (processor, folder.file ("earlier.wav"), alphaWord(), rate));
+    ASSERT_TRUE (savedTree (processor).hasProperty ("sourcePath"));
+
+    // A burst after some silence, then a pause long enough to end the capture.
+    processor.setArmed (true);
+    runInBlocks (processor, burstWord (hostRate, 1.0, { 0.05 }), 512);
+    ASSERT_EQ (processor.captureState.load(), CaptureState::captured);
+    processor.timerCallback();
+    ASSERT_TRUE (processor.sourceName.startsWith ("capture "));
+
+    const auto saved = savedTree (processor);
+    const auto embedded = saved.getChildWithName (sourceAudio);
+    EXPECT_FALSE (saved.hasProperty ("sourcePath"));
+    EXPECT_EQ ((int) saved["wordStart"], processor.wordStart);
+    const auto name = embedded["name"].toString();
+    EXPECT_TRUE (name.matchesWildcard ("capture ??.??.??", false)) << name;
+    EXPECT_TRUE (name.substring (8).removeCharacters (".").containsOnly ("0123456789")) << name;
+    EXPECT_EQ ((double) embedded["rate"], hostRate);
+
+    CaldervaneProcessor restored;
+    restoreState (restored, saved);
+    EXPECT_EQ (restored.sourceName, processor.sourceName);
+    EXPECT_EQ (restored.sourceSampleRate, hostRate);
+    EXPECT_EQ (restored.wordStart, processor.wordStart);
+    EXPECT_LE (maxDifference (restored.source, processor.source), lsb24);
+    EXPECT_FALSE (restored.apvts.state.hasProperty ("sourcePath"));
+}

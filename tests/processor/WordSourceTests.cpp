@@ -1,0 +1,849 @@
+#include "TestAudioFiles.h"
+
+#include "WordAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace proctest;
+
+namespace
+{
+    constexpr double rate = 44100.0;
+
+    /** Counts the change messages of a processor: no message loop runs, so the pending one is
+        delivered on request. */
+    struct ChangeCounter : juce::ChangeListener
+    {
+        explicit ChangeCounter (CaldervaneProcessor& p) : processor (p) { processor.addChangeListener (this); }
+        ~ChangeCounter() override { processor.removeChangeListener (this); }
+
+        /** True when a change message was sent since the last call. */
+        bool sent()
+        {
+            received = false;
+            processor.dispatchPendingMessages();
+            return received;
+        }
+
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { received = true; }
+
+        CaldervaneProcessor& processor;
+        bool received = false;
+    };
+
+    /** Three bursts in half a second: a small word with onsets where they were put. */
+    juce::AudioBuffer<float> smallWord (double sampleRate = rate)
+    {
+        return burstWord (sampleRate, 0.5, { 0.05, 0.2, 0.35 });
+    }
+
+    /** Each channel its own shape, so that a swapped or repeated channel shows. */
+    juce::AudioBuffer<float> distinctChannels (int numChannels, int numSamples)
+    {
+        return makeSignal (numChannels, numSamples, [] (int channel, int i)
+        {
+            return 0.1f * (float) (channel + 1) * std::sin (0.01f * (float) ((channel + 1) * i));
+        });
+    }
+
+    bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return false;
+
+        for (int channel = 0; channel < a.getNumChannels(); ++channel)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                if (a.getSample (channel, i) != b.getSample (channel, i))
+                    return false;
+
+        return true;
+    }
+
+    std::vector<int> positions (const std::vector<Onset>& onsets)
+    {
+        std::vector<int> result;
+
+        for (const auto& onset : onsets)
+            result.push_back (onset.position);
+
+        return result;
+    }
+
+    std::vector<Onset> onsetsAt (std::initializer_list<int> list)
+    {
+        std::vector<Onset> result;
+
+        for (auto position : list)
+            result.push_back ({ position });
+
+        return result;
+    }
+
+    /** A processor with a temp folder for its word files and a counter of its change messages. */
+    struct WordProcessor
+    {
+        /** Writes the word into the temp folder (32-bit float for .wav, so samples come back exact). */
+        juce::File write (const juce::String& fileName, const juce::AudioBuffer<float>& word,
+                          double sampleRate = rate, int bitsPerSample = 32)
+        {
+            const auto file = folder.file (fileName);
+            EXPECT_TRUE (writeAudioFile (file, word, sampleRate, bitsPerSample)) << fileName;
+            return file;
+        }
+
+        bool load (const juce::String& fileName, const juce::AudioBuffer<float>& word, double sampleRate = rate)
+        {
+            return processor.loadSourceFile (write (fileName, word, sampleRate), true);
+        }
+
+        /** One timer tick; the number of renders it made. */
+        int tick()
+        {
+            const auto before = processor.renderCounter;
+            processor.timerCallback();
+            return processor.renderCounter - before;
+        }
+
+        /** A source placed directly, without a file: exact onsets for the word-start tests. */
+        void placeSource (int numSamples, std::initializer_list<int> onsetPositions, double sampleRate = rate)
+        {
+            processor.source = makeSignal (2, numSamples, [] (int, int) { return 0.0f; });
+            processor.sourceSampleRate = sampleRate;
+            processor.onsets = onsetsAt (onsetPositions);
+        }
+
+        juce::var property (const char* name) const { return processor.apvts.state.getProperty (name); }
+
+        float wordLength() { return rawValue (processor, ParamIDs::wordLen); }
+
+        TempFolder folder;
+        CaldervaneProcessor processor;
+        ChangeCounter changes { processor };
+    };
+
+    /** Everything of a word source that a refused file must leave alone. */
+    struct WordSnapshot
+    {
+        explicit WordSnapshot (WordProcessor& w)
+            : source (w.processor.source),
+              sampleRate (w.processor.sourceSampleRate),
+              name (w.processor.sourceName),
+              overview (w.processor.sourceOverview),
+              onsets (positions (w.processor.onsets)),
+              wordStart (w.processor.wordStart),
+              sourcePath (w.property ("sourcePath")),
+              wordStartProperty (w.property ("wordStart")),
+              wordLength (w.wordLength()),
+              storedFlac (w.processor.storedFlac),
+              riser (w.processor.result.buffer),
+              generation (w.processor.result.renderGeneration)
+        {
+        }
+
+        void expectUnchanged (WordProcessor& w) const
+        {
+            EXPECT_TRUE (sameSamples (w.processor.source, source));
+            EXPECT_EQ (w.processor.sourceSampleRate, sampleRate);
+            EXPECT_EQ (w.processor.sourceName, name);
+            EXPECT_EQ (w.processor.sourceOverview, overview);
+            EXPECT_EQ (positions (w.processor.onsets), onsets);
+            EXPECT_EQ (w.processor.wordStart, wordStart);
+            EXPECT_EQ (w.property ("sourcePath"), sourcePath);
+            EXPECT_EQ (w.property ("wordStart"), wordStartProperty);
+            EXPECT_EQ (w.wordLength(), wordLength);
+            EXPECT_TRUE (w.processor.storedFlac == storedFlac);
+            EXPECT_EQ (w.processor.result.buffer, riser);
+            EXPECT_EQ (w.processor.result.renderGeneration, generation);
+            EXPECT_FALSE (w.changes.sent());
+            EXPECT_EQ (w.tick(), 0);
+        }
+
+        juce::AudioBuffer<float> source;
+        double sampleRate;
+        juce::String name;
+        std::vector<float> overview;
+        std::vector<int> onsets;
+        int wordStart;
+        juce::var sourcePath, wordStartProperty;
+        float wordLength;
+        juce::MemoryBlock storedFlac;  // the word as the saved state holds it
+        std::shared_ptr<juce::AudioBuffer<float>> riser;
+        int generation;
+    };
+
+    /** A processor whose word "before" has been loaded, rendered and announced. */
+    struct LoadedProcessor : WordProcessor
+    {
+        LoadedProcessor()
+        {
+            EXPECT_TRUE (load ("before.wav", smallWord()));
+            tick();
+            changes.sent();
+        }
+    };
+} // namespace
+
+//==============================================================================
+TEST (WordSource, LoadTakesTwoChannelsOfAFileOfAtLeast256Samples)
+{
+    struct Case
+    {
+        int numChannels, numSamples;
+        double sampleRate;
+    };
+
+    const Case cases[] = {
+        { 2, 256, rate },     // the shortest file taken
+        { 1, 3000, rate },    // mono: the one channel on both
+        { 6, 3000, rate },    // only the first two of six
+        { 2, 3000, 8000.0 },  // the lowest and highest rates taken
+        { 2, 3000, 384000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.numChannels) + " channels, " + juce::String (c.numSamples) + " samples at "
+                      + juce::String (c.sampleRate));
+        WordProcessor w;
+        const auto signal = distinctChannels (c.numChannels, c.numSamples);
+        const auto file = w.write ("take one.wav", signal, c.sampleRate);
+
+        ASSERT_TRUE (w.processor.loadSourceFile (file, true));
+
+        const auto& source = w.processor.source;
+        ASSERT_EQ (source.getNumChannels(), 2);
+        ASSERT_EQ (source.getNumSamples(), c.numSamples);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < c.numSamples; ++i)
+                ASSERT_EQ (source.getSample (channel, i), signal.getSample (std::min (channel, c.numChannels - 1), i))
+                    << channel << " " << i;
+
+        EXPECT_EQ (w.processor.sourceSampleRate, c.sampleRate);
+        EXPECT_EQ (w.processor.sourceName, "take one");
+        EXPECT_EQ (w.property ("sourcePath").toString(), file.getFullPathName());
+        EXPECT_EQ (w.processor.sourceOverview.size(), (size_t) 700);
+
+        // A chosen file starts the word on its first onset and stops the old word's preview.
+        const auto firstOnset = w.processor.onsets.empty() ? 0 : w.processor.onsets.front().position;
+        EXPECT_EQ (w.processor.wordStart, firstOnset);
+        EXPECT_EQ ((int) w.property ("wordStart"), firstOnset);
+        EXPECT_EQ (w.processor.previewCommand.load(), 2);
+        EXPECT_TRUE (w.changes.sent());
+        EXPECT_EQ (w.tick(), 1);
+    }
+}
+
+TEST (WordSource, LongFileKeepsExactlyItsFirstSixHundredSeconds)
+{
+    // 601 s at the lowest rate, 16-bit mono, so that the test stays fast; the last second differs.
+    constexpr double lowRate = 8000.0;
+    const auto kept = (int) (juce::int64) (lowRate * 600.0);
+    const auto signal = makeSignal (1, kept + (int) lowRate, [kept] (int, int i) { return i < kept ? 0.25f : -0.5f; });
+
+    WordProcessor w;
+    ASSERT_TRUE (w.processor.loadSourceFile (w.write ("long.wav", signal, lowRate, 16), true));
+
+    ASSERT_EQ (w.processor.source.getNumSamples(), kept);
+
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_NEAR (w.processor.source.getSample (channel, kept - 1), 0.25f, 1.0e-4f);
+}
+
+TEST (WordSource, RefusedFileChangesNothing)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<juce::File (WordProcessor&)> make;
+    };
+
+    // A good word in every respect but its rate.
+    const auto atRate = [] (const char* fileName, double sampleRate)
+    {
+        return [fileName, sampleRate] (WordProcessor& w)
+        {
+            return w.write (fileName, distinctChannels (2, 3000), sampleRate);
+        };
+    };
+
+    const Case cases[] = {
+        { "255 samples", [] (WordProcessor& w) { return w.write ("short.wav", distinctChannels (2, 255)); } },
+        { "garbage named .wav", [] (WordProcessor& w)
+          {
+              juce::MemoryBlock bytes (4096);
+              juce::Random (7).fillBitsRandomly (bytes.getData(), bytes.getSize());
+              const auto file = w.folder.file ("garbage.wav");
+              file.replaceWithData (bytes.getData(), bytes.getSize());
+              return file;
+          } },
+        { "empty file", [] (WordProcessor& w)
+          {
+              const auto file = w.folder.file ("empty.wav");
+              file.create();
+              return file;
+          } },
+        { "valid WAV named .txt", [] (WordProcessor& w)
+          {
+              const auto wav = w.write ("valid.wav", smallWord());
+              const auto file = w.folder.file ("valid.txt");
+              wav.moveFileTo (file);
+              return file;
+          } },
+        { "header says 4000 Hz", atRate ("4000.wav", 4000.0) },
+        { "7999 Hz", atRate ("7999.wav", 7999.0) },
+        { "384001 Hz", atRate ("384001.wav", 384001.0) },
+        { "missing file", [] (WordProcessor& w) { return w.folder.file ("missing.wav"); } },
+        { "folder named .wav", [] (WordProcessor& w)
+          {
+              const auto folder = w.folder.file ("folder.wav");
+              folder.createDirectory();
+              return folder;
+          } },
+        { "no file at all", [] (WordProcessor&) { return juce::File(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LoadedProcessor w;
+        const auto file = c.make (w);
+        const WordSnapshot before (w);
+
+        EXPECT_FALSE (w.processor.loadSourceFile (file, true));
+        before.expectUnchanged (w);
+    }
+}
+
+TEST (WordSource, FifoNamedAsAWaveFileIsRefusedWithoutBlocking)
+{
+    LoadedProcessor w;
+    const auto fifo = w.folder.file ("x.wav");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const WordSnapshot before (w);
+
+    // Should the load open the FIFO and wait for a writer, this one turns up after two seconds
+    // (and again for every further open), so that the test fails instead of hanging.
+    std::atomic<bool> loaded { false };
+    std::thread releaser ([&loaded, path = fifo.getFullPathName()]
+    {
+        const auto start = std::chrono::steady_clock::now();
+
+        while (! loaded.load())
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+            if (std::chrono::steady_clock::now() - start < std::chrono::seconds (2))
+                continue;
+
+            const auto fd = ::open (path.toRawUTF8(), O_WRONLY | O_NONBLOCK);
+
+            if (fd >= 0)
+                ::close (fd);
+        }
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto accepted = w.processor.loadSourceFile (fifo, true);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    loaded = true;
+    releaser.join();
+
+    EXPECT_FALSE (accepted);
+    EXPECT_LT (elapsed, std::chrono::seconds (1));
+    before.expectUnchanged (w);
+}
+
+TEST (WordSource, ReadsEveryBasicFormat)
+{
+    struct Case
+    {
+        const char* extension;
+        int bitsPerSample;
+        bool lossless;
+    };
+
+    const Case cases[] = {
+        { ".wav", 24, true },
+        { ".aiff", 24, true },
+        { ".flac", 24, true },
+        { ".ogg", 32, false },
+    };
+
+    const auto word = smallWord (48000.0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.extension);
+        WordProcessor w;
+        const auto file = w.write (juce::String ("word") + c.extension, word, 48000.0, c.bitsPerSample);
+
+        ASSERT_TRUE (w.processor.loadSourceFile (file, true));
+        EXPECT_EQ (w.processor.sourceSampleRate, 48000.0);
+        EXPECT_EQ (w.processor.sourceName, "word");
+        ASSERT_EQ (w.processor.source.getNumChannels(), 2);
+        ASSERT_EQ (w.processor.source.getNumSamples(), word.getNumSamples());
+
+        // 24-bit quantisation for the lossless ones; the lossy one keeps the bursts' level.
+        const auto tolerance = c.lossless ? 2.0f / 8388608.0f : 0.05f;
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            EXPECT_NEAR (w.processor.source.getMagnitude (channel, 0, word.getNumSamples()),
+                         word.getMagnitude (channel, 0, word.getNumSamples()), tolerance);
+
+            if (! c.lossless)
+                continue;
+
+            for (int i = 0; i < word.getNumSamples(); ++i)
+                ASSERT_NEAR (w.processor.source.getSample (channel, i), word.getSample (channel, i), tolerance)
+                    << channel << " " << i;
+        }
+    }
+
+    // JUCE reads MP3 but cannot write it: only its registration is checked.
+    CaldervaneProcessor processor;
+    EXPECT_TRUE (juce::StringArray::fromTokens (processor.formatManager.getWildcardForAllFormats(), ";", {})
+                     .contains ("*.mp3"));
+}
+
+TEST (WordSource, NonFiniteSamplesOfAFloatFileBecomeZero)
+{
+    auto word = distinctChannels (2, 1000);
+    word.setSample (0, 10, notANumberF);
+    word.setSample (0, 20, infinityF);
+    word.setSample (1, 30, -infinityF);
+
+    WordProcessor w;
+    const auto file = w.write ("bad samples.wav", word);
+
+    // The fixture itself: the float file holds the non-finite samples.
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (w.processor.formatManager.createReaderFor (file));
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> written (2, 1000);
+        reader->read (&written, 0, 1000, 0, true, true);
+        ASSERT_TRUE (std::isnan (written.getSample (0, 10)));
+        ASSERT_TRUE (std::isinf (written.getSample (1, 30)));
+    }
+
+    ASSERT_TRUE (w.processor.loadSourceFile (file, true));
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        for (int i = 0; i < 1000; ++i)
+        {
+            const auto original = word.getSample (channel, i);
+            ASSERT_EQ (w.processor.source.getSample (channel, i), std::isfinite (original) ? original : 0.0f)
+                << channel << " " << i;
+        }
+    }
+}
+
+TEST (WordSource, LoadWithoutResetKeepsTheWordStartAndTheWordLength)
+{
+    WordProcessor w;
+    ASSERT_TRUE (w.load ("long word.wav", burstWord (rate, 1.5, { 0.1, 0.6, 1.2 })));
+    w.tick();
+
+    w.processor.setWordStart (60000, false);
+    setParameter (w.processor, ParamIDs::wordLen, 777.0f);
+    w.tick();
+    w.changes.sent();
+
+    // The new word is shorter than the old start.
+    const auto file = w.write ("short word.wav", smallWord());
+    ASSERT_TRUE (w.processor.loadSourceFile (file, false));
+
+    EXPECT_EQ (w.processor.source.getNumSamples(), smallWord().getNumSamples());
+    EXPECT_EQ (w.processor.wordStart, 60000);
+    EXPECT_EQ ((int) w.property ("wordStart"), 60000);
+    EXPECT_EQ (w.wordLength(), 777.0f);
+    EXPECT_EQ (w.property ("sourcePath").toString(), file.getFullPathName());
+    EXPECT_TRUE (w.changes.sent());
+
+    // Rendering from a start beyond the end is harmless.
+    EXPECT_EQ (w.tick(), 1);
+    EXPECT_EQ (w.processor.wordStart, 60000);
+}
+
+//==============================================================================
+TEST (WordSource, WordStartClampsIntoTheSourceAndMirrorsIntoTheState)
+{
+    constexpr int numSamples = 20000;
+
+    struct Case
+    {
+        int sample, expected;
+    };
+
+    const Case cases[] = {
+        { 1234, 1234 },
+        { -50, 0 },
+        { numSamples + 10, numSamples - 1 },
+        { numSamples - 1, numSamples - 1 },
+        { INT_MIN, 0 },
+        { INT_MAX, numSamples - 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sample);
+        WordProcessor w;
+        w.placeSource (numSamples, { 5000 });
+        w.processor.setWordStart (c.sample, false);
+
+        EXPECT_EQ (w.processor.wordStart, c.expected);
+        EXPECT_EQ ((int) w.property ("wordStart"), c.expected);
+        EXPECT_TRUE (w.processor.needsRender.load());
+        EXPECT_TRUE (w.changes.sent());
+    }
+}
+
+TEST (WordSource, WordStartDoesNothingWithoutASource)
+{
+    WordProcessor w;
+    w.processor.onsets = onsetsAt ({ 100, 500 });  // onsets alone are no source
+    const auto wordLength = w.wordLength();
+
+    w.processor.setWordStart (300, true);
+    w.processor.setWordStart (300, false);
+    w.processor.stepWordStart (1);
+    w.processor.stepWordStart (-1);
+
+    EXPECT_EQ (w.processor.wordStart, 0);
+    EXPECT_FALSE (w.processor.apvts.state.hasProperty ("wordStart"));
+    EXPECT_EQ (w.wordLength(), wordLength);
+    EXPECT_FALSE (w.processor.needsRender.load());
+    EXPECT_FALSE (w.changes.sent());
+}
+
+TEST (WordSource, WordStartSnapsToTheNearestOnsetWithinSixtyMilliseconds)
+{
+    struct Case
+    {
+        const char* what;
+        double sampleRate;
+        std::vector<Onset> onsets;
+        int click;
+        bool snap;
+        int expected;
+    };
+
+    // The limit is truncated: 2646 samples at 44100 Hz, 661 (not 662) at 11025 Hz.
+    const auto limit = (int) (0.06 * rate);
+    const auto lowLimit = (int) (0.06 * 11025.0);
+
+    const Case cases[] = {
+        { "at the limit after", rate, onsetsAt ({ 10000 }), 10000 + limit, true, 10000 },
+        { "at the limit before", rate, onsetsAt ({ 10000 }), 10000 - limit, true, 10000 },
+        { "one beyond after", rate, onsetsAt ({ 10000 }), 10000 + limit + 1, true, 10000 + limit + 1 },
+        { "one beyond before", rate, onsetsAt ({ 10000 }), 10000 - limit - 1, true, 10000 - limit - 1 },
+        { "truncated limit", 11025.0, onsetsAt ({ 10000 }), 10000 + lowLimit, true, 10000 },
+        { "beyond truncated limit", 11025.0, onsetsAt ({ 10000 }), 10000 + lowLimit + 1, true, 10000 + lowLimit + 1 },
+        { "nearest of two", rate, onsetsAt ({ 9000, 10500 }), 10000, true, 10500 },
+        { "tie: later first", rate, onsetsAt ({ 12000, 8000 }), 10000, true, 12000 },
+        { "tie: earlier first", rate, onsetsAt ({ 8000, 12000 }), 10000, true, 8000 },
+        { "without snapping", rate, onsetsAt ({ 10001 }), 10000, false, 10000 },
+        { "no onsets", rate, {}, 10000, true, 10000 },
+        { "clamped, then snapped", rate, onsetsAt ({ 100 }), -50, true, 100 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        WordProcessor w;
+        w.placeSource (30000, {}, c.sampleRate);
+        w.processor.onsets = c.onsets;
+        w.processor.setWordStart (c.click, c.snap);
+
+        EXPECT_EQ (w.processor.wordStart, c.expected);
+        EXPECT_EQ ((int) w.property ("wordStart"), c.expected);
+    }
+}
+
+TEST (WordSource, WordStartStepsFromOnsetToOnset)
+{
+    struct Case
+    {
+        int from, direction, expected;
+    };
+
+    // Onsets at 100, 500 and 900.
+    const Case cases[] = {
+        { 500, 1, 900 }, { 500, -1, 100 }, { 600, -1, 500 }, { 600, 1, 900 },
+        { 900, 1, 900 }, { 1000, 1, 900 }, { 1000, -1, 900 }, { 50, -1, 100 },
+        { 50, 1, 100 },  { 100, -1, 100 }, { 100, 1, 500 },  { 900, -1, 500 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.from) + (c.direction > 0 ? " +1" : " -1"));
+        WordProcessor w;
+        w.placeSource (2000, { 100, 500, 900 });
+        w.processor.wordStart = c.from;
+        w.processor.stepWordStart (c.direction);
+
+        EXPECT_EQ (w.processor.wordStart, c.expected);
+        EXPECT_EQ ((int) w.property ("wordStart"), c.expected);
+        EXPECT_TRUE (w.processor.needsRender.load());
+        EXPECT_TRUE (w.changes.sent());
+    }
+
+    // An onset beyond the end of the source lands on its last sample.
+    WordProcessor w;
+    w.placeSource (700, { 100, 500, 900 });
+    w.processor.wordStart = 500;
+    w.processor.stepWordStart (1);
+    EXPECT_EQ (w.processor.wordStart, 699);
+
+    // Without onsets nothing moves.
+    w.processor.onsets.clear();
+    w.changes.sent();
+    w.processor.stepWordStart (-1);
+    EXPECT_EQ (w.processor.wordStart, 699);
+    EXPECT_FALSE (w.changes.sent());
+}
+
+TEST (WordSource, WordLengthFollowsEachMoveInWholeMilliseconds)
+{
+    // A steady tone: the word runs to the 1.2 s limit, except where the source ends first.
+    const auto tone = makeSignal (2, (int) (2.0 * rate), [] (int, int i)
+    {
+        return 0.3f * std::sin (0.05f * (float) i);
+    });
+    const auto bursts = burstWord (rate, 1.0, { 0.1, 0.3, 0.55 });
+
+    struct Case
+    {
+        const char* what;
+        const juce::AudioBuffer<float>& source;
+        int start;
+    };
+
+    const Case cases[] = {
+        { "tone from its start", tone, 0 },
+        { "tone near its end", tone, tone.getNumSamples() - 3000 },
+        { "tone's last sample", tone, tone.getNumSamples() - 1 },
+        { "first burst", bursts, (int) (0.1 * rate) },
+        { "between bursts", bursts, (int) (0.2 * rate) },
+        { "last burst", bursts, (int) (0.55 * rate) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        WordProcessor w;
+        ASSERT_TRUE (w.load ("word.wav", c.source));
+        w.processor.setWordStart (c.start, false);
+
+        // The word ends 60 ms to 1.2 s after its start, both limits truncated; the knob holds
+        // whole milliseconds from 40 to 1500.
+        const auto samples = findWordLength (w.processor.source, rate, c.start, (int) (rate * 0.06),
+                                             (int) (rate * 1.2));
+        const auto expected = juce::jlimit (40, 1500, juce::roundToInt ((double) samples * 1000.0 / rate));
+        EXPECT_EQ (w.wordLength(), (float) expected);
+        EXPECT_EQ (w.processor.getWordLengthSamples(), (int) ((double) expected * 0.001 * rate));
+    }
+
+    // Exact values where the analysis leaves no doubt.
+    WordProcessor w;
+    ASSERT_TRUE (w.load ("tone.wav", tone));
+    w.processor.setWordStart (0, false);
+    EXPECT_EQ (w.wordLength(), 1200.0f);
+    w.processor.setWordStart (tone.getNumSamples() - 1, false);
+    EXPECT_EQ (w.wordLength(), 40.0f);
+
+    // Stepping moves the length too; the knob afterwards sets the rendered word, not the start.
+    // With the word included the riser is the build-up followed by the word.
+    WordProcessor b;
+    ASSERT_TRUE (b.load ("bursts.wav", bursts));
+    ASSERT_GE (b.processor.onsets.size(), (size_t) 2);
+    setParameter (b.processor, ParamIDs::word, 1.0f);
+    setParameter (b.processor, ParamIDs::wordLen, 1000.0f);
+    b.processor.stepWordStart (1);
+    EXPECT_NE (b.wordLength(), 1000.0f);
+
+    const auto start = b.processor.wordStart;
+    setParameter (b.processor, ParamIDs::wordLen, 45.0f);
+    EXPECT_EQ (b.tick(), 1);
+    EXPECT_EQ (b.processor.wordStart, start);
+    EXPECT_EQ (b.processor.getWordLengthSamples(), 1984);  // 45 ms at 44100 Hz, truncated
+    EXPECT_EQ (b.processor.result.length, b.processor.result.buildSamples + 1984);
+}
+
+//==============================================================================
+TEST (Render, FirstTickWithoutASourceRendersTheEmptyResultOnce)
+{
+    WordProcessor w;
+    EXPECT_EQ (w.tick(), 1);
+
+    const auto& result = w.processor.result;
+    EXPECT_EQ (result.renderGeneration, 1);
+    EXPECT_EQ (result.buffer, nullptr);
+    EXPECT_TRUE (result.description.isEmpty());
+    EXPECT_TRUE (result.overview.empty());
+    EXPECT_EQ (result.length, 0);
+    EXPECT_EQ (result.stepSamples, 1);
+    EXPECT_EQ (result.buildSamples, 0);
+    EXPECT_EQ (w.processor.preview->buffer, nullptr);
+    EXPECT_TRUE (w.changes.sent());
+
+    EXPECT_EQ (w.tick(), 0);
+    EXPECT_FALSE (w.changes.sent());
+}
+
+TEST (Render, DescriptionNamesModeCountGridCharacterAndTempo)
+{
+    struct Case
+    {
+        std::vector<std::pair<juce::String, float>> parameters;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { {}, "REVERB 8x1/16 CLASSIC 140bpm" },
+        { { { ParamIDs::mode, 1.0f }, { ParamIDs::count, 3.0f }, { ParamIDs::grid, 1.0f } },
+          "DELAY 3x1/8 CLASSIC 140bpm" },
+        { { { ParamIDs::dot, 1.0f } }, "REVERB 8x1/16d CLASSIC 140bpm" },
+        { { { ParamIDs::trip, 1.0f } }, "REVERB 8x1/16t CLASSIC 140bpm" },
+        { { { ParamIDs::grid, 0.0f }, { ParamIDs::count, 1.0f }, { ParamIDs::character, 1.0f } },
+          "REVERB 1x1/4 PHONE 140bpm" },
+        { { { ParamIDs::grid, 3.0f }, { ParamIDs::count, 16.0f }, { ParamIDs::character, 2.0f } },
+          "REVERB 16x1/32 CHORUS 140bpm" },
+        { { { ParamIDs::mode, 1.0f }, { ParamIDs::character, 3.0f }, { ParamIDs::trip, 1.0f } },
+          "DELAY 8x1/16t TREMOLO 140bpm" },
+        { { { ParamIDs::character, 4.0f } }, "REVERB 8x1/16 PING-PONG 140bpm" },
+        { { { ParamIDs::bpm, 140.5f } }, "REVERB 8x1/16 CLASSIC 140bpm" },  // halves to even
+        { { { ParamIDs::bpm, 141.5f } }, "REVERB 8x1/16 CLASSIC 142bpm" },
+        { { { ParamIDs::bpm, 60.0f } }, "REVERB 8x1/16 CLASSIC 60bpm" },
+        { { { ParamIDs::bpm, 200.0f } }, "REVERB 8x1/16 CLASSIC 200bpm" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.expected);
+        WordProcessor w;
+        ASSERT_TRUE (w.load ("word.wav", smallWord()));
+
+        for (const auto& [id, value] : c.parameters)
+            setParameter (w.processor, id, value);
+
+        EXPECT_EQ (w.tick(), 1);
+        EXPECT_EQ (w.processor.result.description, c.expected);
+    }
+}
+
+TEST (Render, StepAndBuildSamplesFollowTheWordRate)
+{
+    struct Case
+    {
+        double sampleRate;
+        std::vector<std::pair<juce::String, float>> parameters;
+        int stepSamples, buildSamples;
+    };
+
+    const Case cases[] = {
+        { 44100.0, {}, 4725, 8 * 4725 },                     // 44100 x 15 / 140, exact
+        { 48000.0, {}, 5143, 8 * 5143 },                     // 5142.857... rounded
+        { 48000.0, { { ParamIDs::grid, 0.0f }, { ParamIDs::dot, 1.0f }, { ParamIDs::count, 3.0f } },
+          30857, 3 * 30857 },                                // 1.5 x 60 / 140 x 48000 = 30857.14...
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sampleRate);
+        WordProcessor w;
+        ASSERT_TRUE (w.load ("word.wav", smallWord (c.sampleRate), c.sampleRate));
+
+        for (const auto& [id, value] : c.parameters)
+            setParameter (w.processor, id, value);
+
+        EXPECT_EQ (w.tick(), 1);
+
+        const auto& result = w.processor.result;
+        EXPECT_EQ (result.stepSamples, c.stepSamples);
+        EXPECT_EQ (result.buildSamples, c.buildSamples);
+        ASSERT_NE (result.buffer, nullptr);
+        EXPECT_EQ (result.buffer->getNumChannels(), 2);
+        EXPECT_EQ (result.length, result.buffer->getNumSamples());
+        EXPECT_EQ (result.length, result.buildSamples);  // without the word the riser ends at its onset
+        EXPECT_EQ (result.overview.size(), (size_t) 500);
+        EXPECT_EQ (result.sampleRate, c.sampleRate);
+
+        // The preview plays the very buffer the result holds.
+        EXPECT_EQ (w.processor.preview->buffer, result.buffer);
+        EXPECT_EQ (w.processor.preview->sampleRate, c.sampleRate);
+    }
+}
+
+TEST (Render, OnlyAChangeCausesARenderAndManyChangesCauseOne)
+{
+    WordProcessor w;
+    ASSERT_TRUE (w.load ("word.wav", smallWord()));
+    EXPECT_EQ (w.tick(), 1);
+    const auto generation = w.processor.result.renderGeneration;
+    EXPECT_TRUE (w.changes.sent());
+
+    EXPECT_EQ (w.tick(), 0);
+    EXPECT_EQ (w.processor.result.renderGeneration, generation);
+    EXPECT_FALSE (w.changes.sent());
+
+    setParameter (w.processor, ParamIDs::swell, 0.9f);
+    setParameter (w.processor, ParamIDs::tone, -0.4f);
+    setParameter (w.processor, ParamIDs::drive, 0.3f);
+    EXPECT_EQ (w.tick(), 1);
+    EXPECT_EQ (w.processor.result.renderGeneration, generation + 1);
+    EXPECT_TRUE (w.changes.sent());
+
+    EXPECT_EQ (w.tick(), 0);
+
+    // A move of the word start and a parameter change together: one render as well.
+    w.processor.stepWordStart (1);
+    setParameter (w.processor, ParamIDs::width, 0.5f);
+    EXPECT_EQ (w.tick(), 1);
+    EXPECT_EQ (w.processor.result.renderGeneration, generation + 2);
+    EXPECT_EQ (w.tick(), 0);
+}
+
+TEST (Render, WordStartAtTheLastSampleStillRenders)
+{
+    WordProcessor w;
+    ASSERT_TRUE (w.load ("word.wav", smallWord()));
+    w.tick();
+    const auto generation = w.processor.result.renderGeneration;
+    const auto last = w.processor.source.getNumSamples() - 1;
+
+    w.processor.setWordStart (last, false);
+    EXPECT_EQ (w.processor.wordStart, last);
+    EXPECT_EQ (w.tick(), 1);
+    EXPECT_EQ (w.processor.result.renderGeneration, generation + 1);
+    ASSERT_NE (w.processor.result.buffer, nullptr);
+    EXPECT_EQ (w.processor.result.length, w.processor.result.buffer->getNumSamples());
+}
+
+TEST (Render, ResultKeepsTheRateAndNameOfItsOwnWord)
+{
+    WordProcessor w;
+    ASSERT_TRUE (w.load ("alpha.wav", smallWord()));
+    w.tick();
+    const auto riser = w.processor.result.buffer;
+
+    ASSERT_TRUE (w.load ("beta.wav", smallWord (48000.0), 48000.0));
+    EXPECT_EQ (w.processor.result.buffer, riser);
+    EXPECT_EQ (w.processor.result.sampleRate, rate);
+    EXPECT_EQ (w.processor.result.sourceName, "alpha");
+
+    w.tick();
+    EXPECT_EQ (w.processor.result.sampleRate, 48000.0);
+    EXPECT_EQ (w.processor.result.sourceName, "beta");
+}
