@@ -144,7 +144,7 @@ namespace
         {
             const auto lead = *next++;
 
-            if (lead != 0)
+            if (lead < 0x80)
                 return true;
 
             int numContinuations = 0;

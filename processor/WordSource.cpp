@@ -7,7 +7,6 @@
 #include "WordAnalysis.h"
 
 #include <cstdlib>
-#include <new>
 
 namespace
 {
@@ -18,19 +17,12 @@ namespace
         const auto length = toSampleCount ((double) juce::jmin (reader.lengthInSamples,
                                                                 (juce::int64) (reader.sampleRate * 600.0)));
 
-        try
-        {
-            // Reading both of the reader's channels into two puts a mono file on both and never
-            // touches the channels after the second.
-            juce::AudioBuffer<float> word (2, length);
+        // Reading both of the reader's channels into two puts a mono file on both and never
+        // touches the channels after the second.
+        juce::AudioBuffer<float> word (2, length);
 
-            if (reader.read (&word, 0, length, 0, true, true))
-                return word;
-        }
-        catch (const std::bad_alloc&)
-        {
-            // Ten minutes at a high rate may not fit: the file is refused like an unreadable one.
-        }
+        if (reader.read (&word, 0, length, 0, true, true))
+            return word;
 
         return {};
     }
