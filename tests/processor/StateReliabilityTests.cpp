@@ -1,4 +1,5 @@
 #include "../fuzz/SavedStateCheck.h"
+#include "NestedTrees.h"
 #include "TestAudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -145,28 +146,6 @@ namespace
         out.writeCompressedInt (value);
         out.write (data + offset + oldLength, bytes.getSize() - offset - oldLength);
         return out.getMemoryBlock();
-    }
-
-    juce::ValueTree withChain (juce::ValueTree tree, int numLevels)
-    {
-        for (auto parent = tree; --numLevels >= 0;)
-        {
-            juce::ValueTree child ("CHAIN");
-            parent.appendChild (child, nullptr);
-            parent = child;
-        }
-
-        return tree;
-    }
-
-    juce::var nestedArrays (int numArrays)
-    {
-        juce::var value (juce::Array<juce::var> { 1 });
-
-        while (--numArrays > 0)
-            value = juce::Array<juce::var> { value };
-
-        return value;
     }
 
     juce::ValueTree withRootProperty (juce::ValueTree tree, const juce::Identifier& name, const juce::var& value)

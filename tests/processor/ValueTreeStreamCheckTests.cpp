@@ -1,4 +1,5 @@
 #include "CaldervaneProcessor.h"
+#include "NestedTrees.h"
 #include "ValueTreeStreamCheck.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,8 @@
 #include <functional>
 #include <limits>
 #include <vector>
+
+using namespace proctest;
 
 namespace
 {
@@ -64,28 +67,14 @@ namespace
     /** Trees nested numLevels deep, the root included. */
     juce::ValueTree nestedTrees (int numLevels)
     {
-        juce::ValueTree root ("level");
-
-        for (auto parent = root; --numLevels > 0;)
-        {
-            juce::ValueTree child ("level");
-            parent.appendChild (child, nullptr);
-            parent = child;
-        }
-
-        return root;
+        return withChain (juce::ValueTree ("level"), numLevels - 1);
     }
 
     /** A root tree with one property that holds numArrays arrays, each inside the last. */
-    juce::ValueTree nestedArrays (int numArrays)
+    juce::ValueTree nestedArraysTree (int numArrays)
     {
-        juce::var value (juce::Array<juce::var> { 7 });
-
-        for (int i = 1; i < numArrays; ++i)
-            value = juce::Array<juce::var> { value };
-
         juce::ValueTree root ("root");
-        root.setProperty ("deep", value, nullptr);
+        root.setProperty ("deep", nestedArrays (numArrays), nullptr);
         return root;
     }
 
@@ -256,7 +245,7 @@ TEST (ValueTreeStreamCheck, AcceptsWhatJuceWrites)
         { "a 16 MiB binary", streamOf (hugeBinary) },
         { "2000 children", streamOf (manyChildren) },
         { "trees at the deepest level", streamOf (nestedTrees (maxValueTreeStreamDepth)) },
-        { "arrays at the deepest level", streamOf (nestedArrays (maxValueTreeStreamDepth - 1)) },
+        { "arrays at the deepest level", streamOf (nestedArraysTree (maxValueTreeStreamDepth - 1)) },
         { "the processor's saved state", processorState },
     };
 
@@ -327,7 +316,7 @@ TEST (ValueTreeStreamCheck, AcceptsRandomTreesJuceWrites)
 TEST (ValueTreeStreamCheck, RejectsNestingBeyondTheBound)
 {
     EXPECT_FALSE (isReadable (streamOf (nestedTrees (maxValueTreeStreamDepth + 1))));
-    EXPECT_FALSE (isReadable (streamOf (nestedArrays (maxValueTreeStreamDepth))));
+    EXPECT_FALSE (isReadable (streamOf (nestedArraysTree (maxValueTreeStreamDepth))));
 
     // Far deeper than any stack could follow recursively, in a stream of a few kilobytes.
     EXPECT_FALSE (isReadable (streamOf (nestedTrees (1000))));
