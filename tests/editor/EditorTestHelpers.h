@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** Painting without a display: into software images, the same pixels every run. */
+namespace edittest
+{
+    /** A width by height ARGB image, cleared to transparent, after draw has painted into it. */
+    inline juce::Image paintedImage (int width, int height, const std::function<void (juce::Graphics&)>& draw)
+    {
+        juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+
+        {
+            juce::Graphics g (image);
+            draw (g);
+        }
+
+        return image;
+    }
+
+    /** The component and its children as they paint at their current size. */
+    inline juce::Image paintedComponent (juce::Component& component)
+    {
+        return paintedImage (component.getWidth(), component.getHeight(), [&component] (juce::Graphics& g)
+        {
+            component.paintEntireComponent (g, true);
+        });
+    }
+
+    /** True when both images have the same size and every pixel is equal. */
+    inline bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+} // namespace edittest
