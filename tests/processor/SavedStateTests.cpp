@@ -2,12 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fcntl.h>
-#include <future>
 #include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace proctest;
 
@@ -83,28 +79,6 @@ namespace
         return block != nullptr ? *block : none;
     }
 
-    /** Counts the change messages the processor has sent, delivering them as the message loop would. */
-    struct ChangeCounter : juce::ChangeListener
-    {
-        explicit ChangeCounter (juce::ChangeBroadcaster& source) : broadcaster (source)
-        {
-            broadcaster.addChangeListener (this);
-        }
-
-        ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
-
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-
-        int delivered()
-        {
-            broadcaster.dispatchPendingMessages();
-            return count;
-        }
-
-        juce::ChangeBroadcaster& broadcaster;
-        int count = 0;
-    };
-
     /** Keeps the working folder at folder while it lives. */
     struct WorkingFolder
     {
@@ -113,37 +87,6 @@ namespace
 
         juce::File previous = juce::File::getCurrentWorkingDirectory();
     };
-
-    /** Runs work on this thread. If it has not returned within 5 s, a guard thread keeps opening
-        path for writing, which lets a read blocked on a FIFO there see its end, so that a hang
-        fails the test instead of stopping the suite. True when work returned in time. */
-    bool returnsPromptly (const juce::File& path, const std::function<void()>& work)
-    {
-        std::promise<void> done;
-        auto finished = done.get_future();
-        std::atomic<bool> blocked { false };
-
-        std::thread guard ([&]
-        {
-            if (finished.wait_for (std::chrono::seconds (5)) == std::future_status::ready)
-                return;
-
-            blocked = true;
-
-            do
-            {
-                const auto fd = ::open (path.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
-
-                if (fd >= 0)
-                    ::close (fd);
-            } while (finished.wait_for (std::chrono::milliseconds (50)) != std::future_status::ready);
-        });
-
-        work();
-        done.set_value();
-        guard.join();
-        return ! blocked;
-    }
 
     void restoreOnAnotherThread (CaldervaneProcessor& processor, const juce::MemoryBlock& state)
     {

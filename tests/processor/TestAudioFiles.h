@@ -4,7 +4,15 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <initializer_list>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 /** Word files written at test time: nothing recorded is kept in the repository. */
 namespace proctest
@@ -164,6 +172,68 @@ namespace proctest
         }
 
         return largest;
+    }
+
+    /** Counts the change messages of a processor: no message loop runs, so the pending one is
+        delivered on request. */
+    struct ChangeCounter : juce::ChangeListener
+    {
+        explicit ChangeCounter (juce::ChangeBroadcaster& source) : broadcaster (source)
+        {
+            broadcaster.addChangeListener (this);
+        }
+
+        ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
+
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+
+        /** All messages delivered so far. */
+        int delivered()
+        {
+            broadcaster.dispatchPendingMessages();
+            return count;
+        }
+
+        /** True when a message was sent since the last call. */
+        bool sent()
+        {
+            const auto before = count;
+            return delivered() > before;
+        }
+
+        juce::ChangeBroadcaster& broadcaster;
+        int count = 0;
+    };
+
+    /** Runs work on this thread. If it has not returned within 5 s, a guard thread keeps opening
+        path for writing, which lets a read blocked on a FIFO there see its end, so that a hang
+        fails the test instead of stopping the suite. True when work returned in time. */
+    inline bool returnsPromptly (const juce::File& path, const std::function<void()>& work)
+    {
+        std::promise<void> done;
+        auto finished = done.get_future();
+        std::atomic<bool> blocked { false };
+
+        std::thread guard ([&]
+        {
+            if (finished.wait_for (std::chrono::seconds (5)) == std::future_status::ready)
+                return;
+
+            blocked = true;
+
+            do
+            {
+                const auto fd = ::open (path.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+
+                if (fd >= 0)
+                    ::close (fd);
+            } while (finished.wait_for (std::chrono::milliseconds (50)) != std::future_status::ready);
+        });
+
+        work();
+        done.set_value();
+        guard.join();
+        return ! blocked;
     }
 
     /** One step of a 24-bit sample: what a round trip through the stored FLAC may cost at gain 1. */

@@ -4,41 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <climits>
-#include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace proctest;
 
 namespace
 {
     constexpr double rate = 44100.0;
-
-    /** Counts the change messages of a processor: no message loop runs, so the pending one is
-        delivered on request. */
-    struct ChangeCounter : juce::ChangeListener
-    {
-        explicit ChangeCounter (CaldervaneProcessor& p) : processor (p) { processor.addChangeListener (this); }
-        ~ChangeCounter() override { processor.removeChangeListener (this); }
-
-        /** True when a change message was sent since the last call. */
-        bool sent()
-        {
-            received = false;
-            processor.dispatchPendingMessages();
-            return received;
-        }
-
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { received = true; }
-
-        CaldervaneProcessor& processor;
-        bool received = false;
-    };
 
     /** Three bursts in half a second: a small word with onsets where they were put. */
     juce::AudioBuffer<float> smallWord (double sampleRate = rate)
@@ -53,19 +28,6 @@ namespace
         {
             return 0.1f * (float) (channel + 1) * std::sin (0.01f * (float) ((channel + 1) * i));
         });
-    }
-
-    bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return false;
-
-        for (int channel = 0; channel < a.getNumChannels(); ++channel)
-            for (int i = 0; i < a.getNumSamples(); ++i)
-                if (a.getSample (channel, i) != b.getSample (channel, i))
-                    return false;
-
-        return true;
     }
 
     std::vector<int> positions (const std::vector<Onset>& onsets)
@@ -151,7 +113,7 @@ namespace
 
         void expectUnchanged (WordProcessor& w) const
         {
-            EXPECT_TRUE (sameSamples (w.processor.source, source));
+            EXPECT_EQ (maxDifference (w.processor.source, source), 0.0f);
             EXPECT_EQ (w.processor.sourceSampleRate, sampleRate);
             EXPECT_EQ (w.processor.sourceName, name);
             EXPECT_EQ (w.processor.sourceOverview, overview);
@@ -331,32 +293,10 @@ TEST (WordSource, FifoNamedAsAWaveFileIsRefusedWithoutBlocking)
     ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
     const WordSnapshot before (w);
 
-    // Should the load open the FIFO and wait for a writer, this one turns up after two seconds
-    // (and again for every further open), so that the test fails instead of hanging.
-    std::atomic<bool> loaded { false };
-    std::thread releaser ([&loaded, path = fifo.getFullPathName()]
-    {
-        const auto start = std::chrono::steady_clock::now();
-
-        while (! loaded.load())
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-
-            if (std::chrono::steady_clock::now() - start < std::chrono::seconds (2))
-                continue;
-
-            const auto fd = ::open (path.toRawUTF8(), O_WRONLY | O_NONBLOCK);
-
-            if (fd >= 0)
-                ::close (fd);
-        }
-    });
-
     const auto start = std::chrono::steady_clock::now();
-    const auto accepted = w.processor.loadSourceFile (fifo, true);
+    auto accepted = true;
+    EXPECT_TRUE (returnsPromptly (fifo, [&] { accepted = w.processor.loadSourceFile (fifo, true); }));
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    loaded = true;
-    releaser.join();
 
     EXPECT_FALSE (accepted);
     EXPECT_LT (elapsed, std::chrono::seconds (1));
