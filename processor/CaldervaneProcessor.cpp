@@ -1,5 +1,7 @@
 #include "CaldervaneProcessor.h"
 
+#include "CaldervaneEditor.h"
+
 CaldervaneProcessor::CaldervaneProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -37,7 +39,7 @@ bool CaldervaneProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* CaldervaneProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new CaldervaneEditor (*this);
 }
 
 bool CaldervaneProcessor::hasEditor() const { return true; }

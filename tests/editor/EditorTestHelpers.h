@@ -42,4 +42,19 @@ namespace edittest
 
         return true;
     }
+
+    /** A mouse event of the main mouse source on the component, as JUCE would deliver it: at
+        position, pressed at downPosition, with the modifiers and whether it moved since the press. */
+    inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
+                                        juce::Point<float> downPosition,
+                                        juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier,
+                                        bool wasDragged = false)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
+                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                 juce::MouseInputSource::defaultTiltY, &component, &component, now, downPosition, now, 1,
+                 wasDragged };
+    }
 } // namespace edittest
