@@ -54,12 +54,14 @@ namespace
     }
 
     /** A parameter value that is not a finite float would reach the parameters as NaN or through
-        an out-of-range conversion; without it the parameter takes its default. */
+        an out-of-range conversion; without it the parameter takes its default. JUCE takes the value
+        from any child whose "id" names the parameter, whatever the child's type, so every child is
+        looked at. */
     void dropUnusableParameterValues (juce::ValueTree& tree)
     {
         for (auto child : tree)
         {
-            if (! child.hasType ("PARAM") || ! child.hasProperty ("value"))
+            if (! child.hasProperty ("value"))
                 continue;
 
             const auto value = (double) child["value"];

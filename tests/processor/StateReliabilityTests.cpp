@@ -309,6 +309,11 @@ TEST (StateReliability, HostileValuesLeaveAUsableProcessor)
               root.appendChild (juce::ValueTree ("PARAM", { { "id", "nonsense" }, { "value", 5.0 } }), nullptr);
               root.appendChild (juce::ValueTree ("PARAM", { { "value", 5.0 } }), nullptr);
           } },
+        { "a parameter's value under a child of another type", [] (juce::ValueTree& root, juce::ValueTree&)
+          {
+              root.removeChild (root.getChildWithProperty ("id", "tone"), nullptr);
+              root.appendChild (juce::ValueTree ("PAoAM", { { "id", "tone" }, { "value", notANumber } }), nullptr);
+          } },
         { "trees nested at the bound", [] (juce::ValueTree& root, juce::ValueTree&)
           {
               withChain (root, maxValueTreeStreamDepth - 1);
