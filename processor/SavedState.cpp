@@ -39,8 +39,9 @@ namespace
 
         if (embedded.isValid())
         {
+            // An empty block is left out: JUCE's copy of one passes null pointers to memcpy.
             if (const auto* flac = embedded["flac"].getBinaryData();
-                flac != nullptr && flac->getSize() <= CaldervaneProcessor::maxStoredFlacBytes)
+                flac != nullptr && ! flac->isEmpty() && flac->getSize() <= CaldervaneProcessor::maxStoredFlacBytes)
                 restore.flac = *flac;
 
             restore.rate = finiteNumber (embedded, "rate").value_or (0.0);
