@@ -234,21 +234,28 @@ TEST_F (SourceStripTest, FailureTextStaysFiveSecondsAndAGoodLoadClearsIt)
     strip.expireMessage();
     EXPECT_TRUE (statusLineShows (strip, missingFailure.toUpperCase()));
 
-    // Due 5000 ms after the failure, as the content's timer would find it: kept until the counter has passed it,
-    // cleared at the first call after.
-    auto lastKept = after;
+    // Due 5000 ms after the failure, as the content's timer would find it: kept by every call until the counter
+    // has passed it, cleared by the first call after. Each call is timed from just before it (kept) or just after
+    // it (cleared), since the strip reads the counter in between.
+    auto lastKeptCall = before;
+    auto clearedBy = before;
 
-    while (statusLineShows (strip, missingFailure.toUpperCase()) && juce::Time::getMillisecondCounter() - before < 8000)
+    for (;;)
     {
-        lastKept = juce::Time::getMillisecondCounter();
-        juce::Thread::sleep (20);
+        const auto calledAt = juce::Time::getMillisecondCounter();
         strip.expireMessage();
+        clearedBy = juce::Time::getMillisecondCounter();
+
+        if (! statusLineShows (strip, missingFailure.toUpperCase()) || clearedBy - before > 8000)
+            break;
+
+        lastKeptCall = calledAt;
+        juce::Thread::sleep (20);
     }
 
-    const auto cleared = juce::Time::getMillisecondCounter();
     EXPECT_TRUE (statusLineShows (strip, sourceLine()));
-    EXPECT_GE (cleared, before + 5000);
-    EXPECT_LE (lastKept, after + 5000);
+    EXPECT_GT (clearedBy, before + 5000);
+    EXPECT_LE (lastKeptCall, after + 5000);
 
     // A garbage file fails like a missing one and is named with its extension; a good load then
     // removes the text at once.
