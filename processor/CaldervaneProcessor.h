@@ -161,6 +161,14 @@ public:
     PendingRestore pendingRestore;
     bool hasPendingRestore = false;
 
+    // Under storedLock: every loaded state gets a serial, and the word on the message thread
+    // writes its stored stream and root properties only while it belongs to the last state
+    // loaded. A host may load a state while the message thread still restores, moves or places
+    // the word of an earlier one; that word's writes then stay out of the newer state.
+    int loadedStateSerial = 0;
+    int wordStateSerial = 0;
+    std::optional<int> restoringStateSerial;  // message thread: the state whose word is being committed
+
     // Taken by prepareToPlay and by the timer's copy of a finished capture, which a host may
     // run at the same time on different threads; never by the audio thread.
     juce::CriticalSection captureLock;
@@ -203,6 +211,9 @@ private:
 
     void moveWordStart (int position);
     void storeWordStart (int position);
+    bool wordOwnsSavedState() const;
+    /** Makes a readable file the word source, without analysing or storing it. */
+    bool readSourceFile (const juce::File& file);
     bool restoreEmbeddedWord (const PendingRestore& restore);
     bool restoreWordFromFile (const PendingRestore& restore);
 

@@ -12,4 +12,5 @@ struct PendingRestore
     float gain = 1.0f;
     int wordStart = 0;
     bool hasWordStart = false;
+    int stateSerial = 0;     // which loaded state this restores
 };

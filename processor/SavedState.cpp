@@ -146,8 +146,13 @@ void CaldervaneProcessor::setStateInformation (const void* data, int sizeInBytes
 
     {
         const juce::ScopedLock lock (storedLock);
+        restore.stateSerial = ++loadedStateSerial;
 
-        // A state without a word leaves the current word, so the tree keeps that word's properties.
+        // A state without a word leaves the current word, so the tree keeps that word's properties,
+        // and the word stays the tree's when it was.
+        if (! namesWord && wordStateSerial == restore.stateSerial - 1)
+            wordStateSerial = restore.stateSerial;
+
         if (! namesWord)
         {
             for (const auto& property : { sourcePathProperty, wordStartProperty })
@@ -207,6 +212,8 @@ void CaldervaneProcessor::handleAsyncUpdate()
     if (! restoreEmbeddedWord (restore) && ! restoreWordFromFile (restore))
         return;
 
+    analyseWord (false);
+
     const auto length = source.getNumSamples();
     auto start = onsets.empty() ? 0 : onsets.front().position;
 
@@ -214,7 +221,14 @@ void CaldervaneProcessor::handleAsyncUpdate()
         start = restore.wordStart < 0 ? 0 : juce::jmin (restore.wordStart, juce::jmax (0, length - 1));
 
     wordStart = start;
-    storeWordStart (start);
+
+    // The word goes back to the saved state with the state's own path and its start in one step: a
+    // word placed since the state was loaded may have written others, and a save in between must
+    // not pair them with this word.
+    restoringStateSerial = restore.stateSerial;
+    encodeSourceForState (restore.sourcePath, start);
+    restoringStateSerial.reset();
+
     needsRender.exchange (true);
     sendChangeMessage();
 }
@@ -251,14 +265,11 @@ bool CaldervaneProcessor::restoreEmbeddedWord (const PendingRestore& restore)
     sanitize (source);
     sourceSampleRate = restore.rate;
     sourceName = restore.name.isNotEmpty() ? restore.name : juce::String ("restored word");
-
-    encodeSourceForState (std::nullopt, std::nullopt);
-    analyseWord (false);
     return true;
 }
 
 bool CaldervaneProcessor::restoreWordFromFile (const PendingRestore& restore)
 {
     return isRestorablePath (restore.sourcePath, formatManager)
-        && loadSourceFile (juce::File (restore.sourcePath), false);
+        && readSourceFile (juce::File (restore.sourcePath));
 }

@@ -48,8 +48,14 @@ void CaldervaneProcessor::encodeSourceForState (std::optional<juce::String> sour
     }
 
     // The stored word and the word's root properties change together, so a save on a host's
-    // thread never pairs one word's stream with another word's file or start.
+    // thread never pairs one word's stream with another word's file or start. A new word belongs
+    // to the state it is restored from, or else to the last state loaded.
     const juce::ScopedLock lock (storedLock);
+    wordStateSerial = restoringStateSerial.value_or (loadedStateSerial);
+
+    if (! wordOwnsSavedState())
+        return;
+
     storedFlac = std::move (block);
     storedRate = sourceSampleRate;
     storedGain = gain;
@@ -65,4 +71,9 @@ void CaldervaneProcessor::encodeSourceForState (std::optional<juce::String> sour
 
     if (start.has_value())
         apvts.state.setProperty ("wordStart", *start, nullptr);
+}
+
+bool CaldervaneProcessor::wordOwnsSavedState() const
+{
+    return wordStateSerial == loadedStateSerial;
 }

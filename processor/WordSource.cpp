@@ -30,6 +30,16 @@ namespace
 
 bool CaldervaneProcessor::loadSourceFile (const juce::File& file, bool resetWordStart)
 {
+    if (! readSourceFile (file))
+        return false;
+
+    analyseWord (resetWordStart);
+    encodeSourceForState (file.getFullPathName(), resetWordStart ? std::optional<int> (wordStart) : std::nullopt);
+    return true;
+}
+
+bool CaldervaneProcessor::readSourceFile (const juce::File& file)
+{
     if (! isRegularFile (file))
         return false;
 
@@ -48,9 +58,6 @@ bool CaldervaneProcessor::loadSourceFile (const juce::File& file, bool resetWord
     sanitize (source);
     sourceSampleRate = reader->sampleRate;
     sourceName = file.getFileNameWithoutExtension();
-
-    analyseWord (resetWordStart);
-    encodeSourceForState (file.getFullPathName(), resetWordStart ? std::optional<int> (wordStart) : std::nullopt);
     return true;
 }
 
@@ -193,7 +200,9 @@ void CaldervaneProcessor::moveWordStart (int position)
 void CaldervaneProcessor::storeWordStart (int position)
 {
     const juce::ScopedLock lock (storedLock);
-    apvts.state.setProperty ("wordStart", position, nullptr);
+
+    if (wordOwnsSavedState())
+        apvts.state.setProperty ("wordStart", position, nullptr);
 }
 
 void CaldervaneProcessor::updateWordLength()

@@ -562,6 +562,10 @@ TEST (SavedState, SaveBeforeTheDeferredRestoreHoldsTheLoadedWord)
             EXPECT_EQ (embedded["name"].toString(), "loaded");
         }
 
+        // Moving the word on screen meanwhile leaves the loaded state's start alone.
+        processor.setWordStart (500, false);
+        EXPECT_EQ ((int) savedTree (processor)["wordStart"], 1234);
+
         // Once the word is back, the save embeds it whichever way it came.
         processor.handleUpdateNowIfNeeded();
         EXPECT_LE (maxDifference (processor.source, betaWord()), lsb24);
@@ -572,6 +576,23 @@ TEST (SavedState, SaveBeforeTheDeferredRestoreHoldsTheLoadedWord)
         EXPECT_EQ (after["sourcePath"].toString(), loadedFile.getFullPathName());
         EXPECT_EQ ((int) after["wordStart"], 1234);
     }
+
+    // A word dropped in before the restore runs is saved whole, and then gives way whole to the restored one.
+    CaldervaneProcessor processor;
+    restoreOnAnotherThread (processor, stateBytes (withWord));
+    const auto dropped = folder.file ("dropped.wav");
+    ASSERT_TRUE (loadWord (processor, dropped, alphaWord(), rate));
+
+    const auto between = savedTree (processor);
+    EXPECT_EQ (between.getChildWithName (sourceAudio)["name"].toString(), "dropped");
+    EXPECT_EQ (between["sourcePath"].toString(), dropped.getFullPathName());
+    EXPECT_EQ ((int) between["wordStart"], processor.wordStart);
+
+    processor.handleUpdateNowIfNeeded();
+    const auto after = savedTree (processor);
+    EXPECT_EQ (after.getChildWithName (sourceAudio)["name"].toString(), "loaded");
+    EXPECT_EQ (after["sourcePath"].toString(), loadedFile.getFullPathName());
+    EXPECT_EQ ((int) after["wordStart"], 1234);
 }
 
 TEST (SavedState, EverySourceAudioChildLeavesTheParameterTree)
