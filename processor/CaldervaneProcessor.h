@@ -119,8 +119,11 @@ public:
     juce::File exportRiserFile();
 
     /** Stores the source as FLAC for the saved state and commits it together with the word's
-        root properties, each left as it is when not given (an empty path removes it). */
-    void encodeSourceForState (std::optional<juce::String> sourcePath, std::optional<int> start);
+        root properties, each left as it is when not given (an empty path removes it). The word
+        belongs to the loaded state of stateSerial, or else to the last one loaded; it is committed
+        only when that is still the last one. */
+    void encodeSourceForState (std::optional<juce::String> sourcePath, std::optional<int> start,
+                               std::optional<int> stateSerial = std::nullopt);
 
     /** The type of the parameter tree and of every saved state. */
     static inline const juce::Identifier stateType { "CALDERVANE" };
@@ -167,7 +170,6 @@ public:
     // the word of an earlier one; that word's writes then stay out of the newer state.
     int loadedStateSerial = 0;
     int wordStateSerial = 0;
-    std::optional<int> restoringStateSerial;  // message thread: the state whose word is being committed
 
     // Taken by prepareToPlay and by the timer's copy of a finished capture, which a host may
     // run at the same time on different threads; never by the audio thread.

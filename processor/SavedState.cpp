@@ -225,9 +225,7 @@ void CaldervaneProcessor::handleAsyncUpdate()
     // The word goes back to the saved state with the state's own path and its start in one step: a
     // word placed since the state was loaded may have written others, and a save in between must
     // not pair them with this word.
-    restoringStateSerial = restore.stateSerial;
-    encodeSourceForState (restore.sourcePath, start);
-    restoringStateSerial.reset();
+    encodeSourceForState (restore.sourcePath, start, restore.stateSerial);
 
     needsRender.exchange (true);
     sendChangeMessage();

@@ -20,7 +20,8 @@ namespace
     }
 } // namespace
 
-void CaldervaneProcessor::encodeSourceForState (std::optional<juce::String> sourcePath, std::optional<int> start)
+void CaldervaneProcessor::encodeSourceForState (std::optional<juce::String> sourcePath, std::optional<int> start,
+                                                std::optional<int> stateSerial)
 {
     const auto numSamples = source.getNumSamples();
     juce::MemoryBlock block;
@@ -48,10 +49,9 @@ void CaldervaneProcessor::encodeSourceForState (std::optional<juce::String> sour
     }
 
     // The stored word and the word's root properties change together, so a save on a host's
-    // thread never pairs one word's stream with another word's file or start. A new word belongs
-    // to the state it is restored from, or else to the last state loaded.
+    // thread never pairs one word's stream with another word's file or start.
     const juce::ScopedLock lock (storedLock);
-    wordStateSerial = restoringStateSerial.value_or (loadedStateSerial);
+    wordStateSerial = stateSerial.value_or (loadedStateSerial);
 
     if (! wordOwnsSavedState())
         return;
