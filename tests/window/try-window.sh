@@ -224,15 +224,30 @@ checkWindow()
     check "the editor is 900x560 (found at $editor)" [ "${width}x$height" = 900x560 ]
 }
 
-# 1. Nothing loaded yet.
-startStandalone empty
+# Starts a run of the program (its log named after the run), waits for its window and takes
+# screenshots until ready accepts one, then checks the window; false, with the failed check
+# reported, when the window or what ready looks for does not come in time.
+openAndShoot()
+{
+    local run="$1" shot="$2" ready="$3" readyText="$4"
+    startStandalone "$run"
 
-if ! windowShows; then
-    check "the window opens within 30 s (log: standalone-empty.log)" false
-elif ! shootUntil "$out/shot-1.png" editorShows; then
-    check "the editor shows within 20 s (shot-1.png)" false
-else
-    checkWindow "$out/shot-1.png"
+    if ! windowShows; then
+        check "the window opens within 30 s (log: standalone-$run.log)" false
+        return 1
+    fi
+
+    if ! shootUntil "$shot" "$ready"; then
+        check "$readyText within 20 s ($(basename "$shot"))" false
+        return 1
+    fi
+
+    check "$readyText" true
+    checkWindow "$shot"
+}
+
+# 1. Nothing loaded yet.
+if openAndShoot empty "$out/shot-1.png" editorShows "the editor shows"; then
     editor="$(editorArea "$out/shot-1.png")"
 
     share="$(shareOf "$out/shot-1.png" "$(sourceStripArea "$editor")" "$wordRegion")"
@@ -250,15 +265,7 @@ espeak-ng -w "$home/spoken.wav" "$word"
 sox "$home/spoken.wav" -r 44100 -c 2 "$out/$word.wav" pad 0.5 0.2
 "$settingsWriter" "$out/$word.wav" >/dev/null
 
-startStandalone word
-
-if ! windowShows; then
-    check "the window with the word opens within 30 s (log: standalone-word.log)" false
-elif ! shootUntil "$out/shot-2.png" riserShows; then
-    check "the result strip shows the rendered riser within 20 s (shot-2.png)" false
-else
-    check "the result strip shows the rendered riser" true
-    checkWindow "$out/shot-2.png"
+if openAndShoot word "$out/shot-2.png" riserShows "the result strip shows the rendered riser"; then
     editor="$(editorArea "$out/shot-2.png")"
 
     share="$(shareOf "$out/shot-2.png" "$(sourceStripArea "$editor")" "$sourceWave")"
