@@ -43,6 +43,13 @@ void CaldervaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // Output channels without an input hold whatever the host or its wrapper left in them; the
+    // input channels pass untouched.
+    const auto numOutputs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+
+    for (auto channel = getTotalNumInputChannels(); channel < numOutputs; ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+
     const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
 
     // Commands wait for a block that has channels and samples.

@@ -205,6 +205,41 @@ TEST (Preview, OnlyTheFirstTwoChannelsGetThePreview)
     expectSameSamples (runInBlocks (listening.processor, input, 50), expectedMix (input, *mono, 1.0, 0));
 }
 
+TEST (Preview, OutputWithoutAnInputStartsFromSilence)
+{
+    using Set = juce::AudioChannelSet;
+
+    // Whatever the host or its wrapper left in the output channels, up to float's limit and NaN.
+    const auto garbage = [] (int numChannels, int numSamples)
+    {
+        return makeSignal (numChannels, numSamples, [] (int channel, int i)
+        {
+            return i % 3 == 0 ? notANumberF : (channel == 0 ? 3.0e38f : -1.0e20f);
+        });
+    };
+
+    for (const auto& output : { Set::stereo(), Set::mono() })
+    {
+        SCOPED_TRACE (output.getDescription());
+        const auto preview = makePreview (400);
+        const auto numChannels = output.size();
+
+        CaldervaneProcessor processor;
+        ASSERT_TRUE (processor.setBusesLayout ({ { Set::disabled() }, { output } }));
+        processor.prepareToPlay (44100.0, 512);
+
+        const auto silent = makeSignal (numChannels, 300, [] (int, int) { return 0.0f; });
+        expectSameSamples (runInBlocks (processor, garbage (numChannels, 300), 128), silent);
+
+        // The preview plays into silence.
+        processor.sourceSampleRate = 44100.0;
+        processor.publishPreview (preview);
+        processor.setPreviewPlaying (true);
+        expectSameSamples (runInBlocks (processor, garbage (numChannels, 300), 128),
+                           expectedMix (silent, *preview, 1.0, 0));
+    }
+}
+
 TEST (Preview, NewerRenderContinuesAtTheClampedPositionOrStops)
 {
     struct Case
