@@ -5,6 +5,7 @@
 #include "PendingRestore.h"
 #include "RenderResult.h"
 #include "RiserSettings.h"
+#include "SavedWord.h"
 #include "TempoSource.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -164,12 +165,14 @@ public:
     PendingRestore pendingRestore;
     bool hasPendingRestore = false;
 
-    // Under storedLock: every loaded state gets a serial, and the word on the message thread
-    // writes its stored stream and root properties only while it belongs to the last state
-    // loaded. A host may load a state while the message thread still restores, moves or places
-    // the word of an earlier one; that word's writes then stay out of the newer state.
+    // Under storedLock: every loaded state gets a serial. The word on screen, as a save would hold
+    // it, is kept in screenWord whatever was loaded since; a save describes it while the word
+    // belongs to the last state loaded. A state that names a word of its own holds that word until
+    // its restore ends: a host may load it while the message thread still restores, moves or
+    // places the word of an earlier one, whose writes then stay out of the newer state.
     int loadedStateSerial = 0;
     int wordStateSerial = 0;
+    SavedWord screenWord;
 
     // Taken by prepareToPlay and by the timer's copy of a finished capture, which a host may
     // run at the same time on different threads; never by the audio thread.
@@ -213,10 +216,25 @@ private:
 
     void moveWordStart (int position);
     void storeWordStart (int position);
+
+    /** Commits the stored stream of the word on screen with its root properties, as
+        encodeSourceForState does once it has encoded. */
+    void commitWordForState (SavedWord stream, std::optional<juce::String> sourcePath, std::optional<int> start,
+                             std::optional<int> stateSerial);
+    /** A restore of the state stateSerial that brought no word back: while that state is the last
+        loaded, a save describes the word on screen again, or with nothing on screen the word that
+        the state names. */
+    void keepWordOnScreenInSavedState (int stateSerial);
     bool wordOwnsSavedState() const;
+    /** The saved-state side of a word, under storedLock: the stored stream and the root properties. */
+    void describeInSavedState (const SavedWord& word);
+    SavedWord describedInSavedState() const;
+
     /** Makes a readable file the word source, without analysing or storing it. */
     bool readSourceFile (const juce::File& file);
-    bool restoreEmbeddedWord (const PendingRestore& restore);
+    /** Makes the embedded word the word source; keepsItsStream tells whether it came back whole,
+        so that its stream can be stored as it stands instead of encoded again. */
+    bool restoreEmbeddedWord (const PendingRestore& restore, bool& keepsItsStream);
     bool restoreWordFromFile (const PendingRestore& restore);
 
     void readHostTempo();

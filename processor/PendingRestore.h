@@ -10,6 +10,7 @@ struct PendingRestore
     juce::MemoryBlock flac;  // only a block within the size limit
     double rate = 0.0;
     float gain = 1.0f;
+    bool gainAsStored = false;  // "gain" was there and is applied as it stands
     int wordStart = 0;
     bool hasWordStart = false;
     int stateSerial = 0;     // which loaded state this restores

@@ -1,6 +1,7 @@
 #include "CaldervaneProcessor.h"
 #include "RegularFile.h"
 #include "SampleCounts.h"
+#include "SavedStateKeys.h"
 #include "ValueTreeStreamCheck.h"
 #include "WordRates.h"
 
@@ -10,9 +11,7 @@
 
 namespace
 {
-    const juce::Identifier sourceAudioType { "SOURCE_AUDIO" };
-    const juce::Identifier sourcePathProperty { "sourcePath" };
-    const juce::Identifier wordStartProperty { "wordStart" };
+    namespace Keys = SavedStateKeys;
 
     /** A number from a state as double, or nothing when it is absent or not finite. */
     std::optional<double> finiteNumber (const juce::ValueTree& tree, const juce::Identifier& property)
@@ -27,7 +26,7 @@ namespace
     /** The decoded word's gain back to its level: only a finite gain above 1 was ever stored. */
     float restorableGain (const juce::ValueTree& embedded)
     {
-        const auto gain = finiteNumber (embedded, "gain").value_or (1.0);
+        const auto gain = finiteNumber (embedded, Keys::gain).value_or (1.0);
         return gain > 1.0 && gain <= (double) std::numeric_limits<float>::max() ? (float) gain : 1.0f;
     }
 
@@ -35,23 +34,46 @@ namespace
         the parameter tree never keeps one. */
     void takeEmbeddedWord (juce::ValueTree& tree, PendingRestore& restore)
     {
-        const auto embedded = tree.getChildWithName (sourceAudioType);
+        const auto embedded = tree.getChildWithName (Keys::sourceAudio);
 
         if (embedded.isValid())
         {
             // An empty block is left out: JUCE's copy of one passes null pointers to memcpy.
-            if (const auto* flac = embedded["flac"].getBinaryData();
+            if (const auto* flac = embedded[Keys::flac].getBinaryData();
                 flac != nullptr && ! flac->isEmpty() && flac->getSize() <= CaldervaneProcessor::maxStoredFlacBytes)
                 restore.flac = *flac;
 
-            restore.rate = finiteNumber (embedded, "rate").value_or (0.0);
+            restore.rate = finiteNumber (embedded, Keys::rate).value_or (0.0);
             restore.gain = restorableGain (embedded);
-            restore.name = embedded["name"].toString();
+            restore.gainAsStored = finiteNumber (embedded, Keys::gain) == (double) restore.gain;
+            restore.name = embedded[Keys::name].toString();
         }
 
-        for (auto child = tree.getChildWithName (sourceAudioType); child.isValid();
-             child = tree.getChildWithName (sourceAudioType))
+        for (auto child = tree.getChildWithName (Keys::sourceAudio); child.isValid();
+             child = tree.getChildWithName (Keys::sourceAudio))
             tree.removeChild (child, nullptr);
+    }
+
+    void removeIfNotANumber (juce::ValueTree& tree, const juce::Identifier& property)
+    {
+        if (const auto& value = tree[property]; value.isDouble() && ! std::isfinite ((double) value))
+            tree.removeProperty (property, nullptr);
+    }
+
+    /** Properties read as text that hold a double that is no number count as absent: JUCE turns a
+        NaN into text through a conversion to int, which is undefined. JUCE's parameter tree reads
+        "id" from every child of the root. */
+    void dropNonNumberTexts (juce::ValueTree& tree)
+    {
+        removeIfNotANumber (tree, Keys::sourcePath);
+
+        for (auto child : tree)
+        {
+            removeIfNotANumber (child, "id");
+
+            if (child.hasType (Keys::sourceAudio))
+                removeIfNotANumber (child, Keys::name);
+        }
     }
 
     /** A parameter value that is not a finite float would reach the parameters as NaN or through
@@ -100,11 +122,11 @@ void CaldervaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
         if (! storedFlac.isEmpty())
         {
-            juce::ValueTree embedded (sourceAudioType);
-            embedded.setProperty ("flac", storedFlac, nullptr);
-            embedded.setProperty ("rate", storedRate, nullptr);
-            embedded.setProperty ("gain", (double) storedGain, nullptr);
-            embedded.setProperty ("name", storedName, nullptr);
+            juce::ValueTree embedded (Keys::sourceAudio);
+            embedded.setProperty (Keys::flac, storedFlac, nullptr);
+            embedded.setProperty (Keys::rate, storedRate, nullptr);
+            embedded.setProperty (Keys::gain, (double) storedGain, nullptr);
+            embedded.setProperty (Keys::name, storedName, nullptr);
             tree.appendChild (embedded, nullptr);
         }
     }
@@ -125,6 +147,8 @@ void CaldervaneProcessor::setStateInformation (const void* data, int sizeInBytes
     if (! loaded.isValid())
         return;
 
+    dropNonNumberTexts (loaded);
+
     PendingRestore restore;
     takeEmbeddedWord (loaded, restore);
 
@@ -133,9 +157,9 @@ void CaldervaneProcessor::setStateInformation (const void* data, int sizeInBytes
     tree.copyPropertiesAndChildrenFrom (loaded, nullptr);
     dropUnusableParameterValues (tree);
 
-    restore.sourcePath = tree[sourcePathProperty].toString();
+    restore.sourcePath = tree[Keys::sourcePath].toString();
 
-    if (const auto start = finiteNumber (tree, wordStartProperty))
+    if (const auto start = finiteNumber (tree, Keys::wordStart))
     {
         restore.hasWordStart = true;
         restore.wordStart = toSampleCount (*start);
@@ -147,33 +171,22 @@ void CaldervaneProcessor::setStateInformation (const void* data, int sizeInBytes
     {
         const juce::ScopedLock lock (storedLock);
         restore.stateSerial = ++loadedStateSerial;
-
-        // A state without a word leaves the current word, so the tree keeps that word's properties,
-        // and the word stays the tree's when it was.
-        if (! namesWord && wordStateSerial == restore.stateSerial - 1)
-            wordStateSerial = restore.stateSerial;
-
-        if (! namesWord)
-        {
-            for (const auto& property : { sourcePathProperty, wordStartProperty })
-            {
-                if (apvts.state.hasProperty (property))
-                    tree.setProperty (property, apvts.state[property], nullptr);
-                else
-                    tree.removeProperty (property, nullptr);
-            }
-        }
-
         apvts.replaceState (tree);
 
-        // Until the word is back on the message thread, a save must hold the loaded word, not the
-        // current one under the loaded word's properties.
+        // Until the word is back on the message thread, a save holds the loaded word, not the
+        // current one under the loaded word's properties. A state without a word keeps the word on
+        // screen, whatever states were loaded before it.
         if (namesWord)
         {
             storedFlac = embeddedWord ? restore.flac : juce::MemoryBlock();
             storedRate = embeddedWord ? restore.rate : 0.0;
             storedGain = embeddedWord ? restore.gain : 1.0f;
             storedName = embeddedWord ? restore.name : juce::String();
+        }
+        else
+        {
+            wordStateSerial = restore.stateSerial;
+            describeInSavedState (screenWord);
         }
     }
 
@@ -209,8 +222,13 @@ void CaldervaneProcessor::handleAsyncUpdate()
         hasPendingRestore = false;
     }
 
-    if (! restoreEmbeddedWord (restore) && ! restoreWordFromFile (restore))
+    auto keepsItsStream = false;
+
+    if (! restoreEmbeddedWord (restore, keepsItsStream) && ! restoreWordFromFile (restore))
+    {
+        keepWordOnScreenInSavedState (restore.stateSerial);
         return;
+    }
 
     analyseWord (false);
 
@@ -224,14 +242,19 @@ void CaldervaneProcessor::handleAsyncUpdate()
 
     // The word goes back to the saved state with the state's own path and its start in one step: a
     // word placed since the state was loaded may have written others, and a save in between must
-    // not pair them with this word.
-    encodeSourceForState (restore.sourcePath, start, restore.stateSerial);
+    // not pair them with this word. A word that came back whole keeps its stream byte for byte, so
+    // that reloading a project never wears the word down.
+    if (keepsItsStream)
+        commitWordForState ({ std::move (restore.flac), restore.rate, restore.gain, sourceName, {}, {} },
+                            restore.sourcePath, start, restore.stateSerial);
+    else
+        encodeSourceForState (restore.sourcePath, start, restore.stateSerial);
 
     needsRender.exchange (true);
     sendChangeMessage();
 }
 
-bool CaldervaneProcessor::restoreEmbeddedWord (const PendingRestore& restore)
+bool CaldervaneProcessor::restoreEmbeddedWord (const PendingRestore& restore, bool& keepsItsStream)
 {
     if (! hasUsableEmbeddedWord (restore))
         return false;
@@ -263,6 +286,11 @@ bool CaldervaneProcessor::restoreEmbeddedWord (const PendingRestore& restore)
     sanitize (source);
     sourceSampleRate = restore.rate;
     sourceName = restore.name.isNotEmpty() ? restore.name : juce::String ("restored word");
+
+    // Whole: in the stored form, not cut, within the length that is stored, and at its own gain.
+    keepsItsStream = reader->numChannels == 2 && reader->bitsPerSample == 24 && ! reader->usesFloatingPointData
+                  && reader->lengthInSamples == numSamples && numSamples <= toSampleCount (restore.rate * 10.0)
+                  && restore.gainAsStored;
     return true;
 }
 

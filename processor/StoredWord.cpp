@@ -1,6 +1,7 @@
 #include "CaldervaneProcessor.h"
 #include "AudioWriting.h"
 #include "SampleCounts.h"
+#include "SavedStateKeys.h"
 
 #include "BufferOperations.h"
 
@@ -17,6 +18,14 @@ namespace
             block.reset();
 
         return block;
+    }
+
+    void setOrRemove (juce::ValueTree& tree, const juce::Identifier& property, const juce::var& value)
+    {
+        if (value.isVoid())
+            tree.removeProperty (property, nullptr);
+        else
+            tree.setProperty (property, value, nullptr);
     }
 } // namespace
 
@@ -48,32 +57,79 @@ void CaldervaneProcessor::encodeSourceForState (std::optional<juce::String> sour
         }
     }
 
+    commitWordForState ({ std::move (block), sourceSampleRate, gain, sourceName, {}, {} }, std::move (sourcePath),
+                        start, stateSerial);
+}
+
+void CaldervaneProcessor::commitWordForState (SavedWord stream, std::optional<juce::String> sourcePath,
+                                              std::optional<int> start, std::optional<int> stateSerial)
+{
     // The stored word and the word's root properties change together, so a save on a host's
     // thread never pairs one word's stream with another word's file or start.
     const juce::ScopedLock lock (storedLock);
-    wordStateSerial = stateSerial.value_or (loadedStateSerial);
+    stream.sourcePath = sourcePath.has_value() ? (sourcePath->isEmpty() ? juce::var() : juce::var (*sourcePath))
+                                               : screenWord.sourcePath;
+    stream.wordStart = start.has_value() ? juce::var (*start) : screenWord.wordStart;
+    screenWord = std::move (stream);
 
-    if (! wordOwnsSavedState())
+    // A new word claims the last state loaded; a restore claims only its own state, and only while
+    // that is still the last one.
+    if (! stateSerial.has_value() || *stateSerial == loadedStateSerial)
+        wordStateSerial = loadedStateSerial;
+
+    if (wordOwnsSavedState())
+        describeInSavedState (screenWord);
+}
+
+void CaldervaneProcessor::storeWordStart (int position)
+{
+    const juce::ScopedLock lock (storedLock);
+    screenWord.wordStart = position;
+
+    if (wordOwnsSavedState())
+        apvts.state.setProperty (SavedStateKeys::wordStart, position, nullptr);
+}
+
+void CaldervaneProcessor::keepWordOnScreenInSavedState (int stateSerial)
+{
+    const juce::ScopedLock lock (storedLock);
+
+    // A later load decides what a save holds.
+    if (stateSerial != loadedStateSerial)
         return;
 
-    storedFlac = std::move (block);
-    storedRate = sourceSampleRate;
-    storedGain = gain;
-    storedName = sourceName;
+    // With nothing on screen the project keeps naming its word, whose file may come back; a state
+    // without a word loaded later keeps it too.
+    if (source.getNumSamples() > 0)
+        describeInSavedState (screenWord);
+    else
+        screenWord = describedInSavedState();
 
-    if (sourcePath.has_value())
-    {
-        if (sourcePath->isEmpty())
-            apvts.state.removeProperty ("sourcePath", nullptr);
-        else
-            apvts.state.setProperty ("sourcePath", *sourcePath, nullptr);
-    }
-
-    if (start.has_value())
-        apvts.state.setProperty ("wordStart", *start, nullptr);
+    wordStateSerial = stateSerial;
 }
 
 bool CaldervaneProcessor::wordOwnsSavedState() const
 {
     return wordStateSerial == loadedStateSerial;
+}
+
+void CaldervaneProcessor::describeInSavedState (const SavedWord& word)
+{
+    // JUCE's copy assignment of an empty block passes null pointers to memcpy.
+    if (word.flac.isEmpty())
+        storedFlac.reset();
+    else
+        storedFlac = word.flac;
+
+    storedRate = word.rate;
+    storedGain = word.gain;
+    storedName = word.name;
+    setOrRemove (apvts.state, SavedStateKeys::sourcePath, word.sourcePath);
+    setOrRemove (apvts.state, SavedStateKeys::wordStart, word.wordStart);
+}
+
+SavedWord CaldervaneProcessor::describedInSavedState() const
+{
+    return { storedFlac, storedRate, storedGain, storedName, apvts.state[SavedStateKeys::sourcePath],
+             apvts.state[SavedStateKeys::wordStart] };
 }

@@ -197,14 +197,6 @@ void CaldervaneProcessor::moveWordStart (int position)
     sendChangeMessage();
 }
 
-void CaldervaneProcessor::storeWordStart (int position)
-{
-    const juce::ScopedLock lock (storedLock);
-
-    if (wordOwnsSavedState())
-        apvts.state.setProperty ("wordStart", position, nullptr);
-}
-
 void CaldervaneProcessor::updateWordLength()
 {
     if (source.getNumSamples() == 0)

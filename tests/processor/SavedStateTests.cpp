@@ -688,8 +688,11 @@ TEST (SavedState, PathFromAStateIsOpenedOnlyWhenItNamesARegularAudioFile)
 
         EXPECT_EQ (processor.sourceName, c.opens ? "other" : "current");
         EXPECT_LE (maxDifference (processor.source, c.opens ? betaWord() : current), c.opens ? lsb24 : 0.0f);
-        EXPECT_EQ (processor.apvts.state["sourcePath"].toString(), path);
-        EXPECT_EQ (savedTree (processor)["sourcePath"].toString(), path);
+
+        // A path that is not opened leaves the word on screen, and a save names that word's file.
+        const auto savedPath = c.opens ? path : folder.file ("current.wav").getFullPathName();
+        EXPECT_EQ (processor.apvts.state["sourcePath"].toString(), savedPath);
+        EXPECT_EQ (savedTree (processor)["sourcePath"].toString(), savedPath);
 
         juce::File ("~/other.wav").deleteFile();
     }
@@ -766,4 +769,225 @@ TEST (SavedState, CapturedWordIsSavedWithoutAPath)
     EXPECT_EQ (restored.wordStart, processor.wordStart);
     EXPECT_LE (maxDifference (restored.source, processor.source), lsb24);
     EXPECT_FALSE (restored.apvts.state.hasProperty ("sourcePath"));
+}
+
+namespace
+{
+    /** Expects the next save to describe the word on screen: its stream, its name, its file (void for
+        none) and its word start. */
+    void expectSaveHoldsTheWordOnScreen (CaldervaneProcessor& processor, const juce::MemoryBlock& flac,
+                                         const juce::var& sourcePath)
+    {
+        const auto saved = savedTree (processor);
+        const auto embedded = saved.getChildWithName (sourceAudio);
+
+        EXPECT_EQ (embedded["name"].toString(), processor.sourceName);
+        EXPECT_TRUE (flacOf (embedded) == flac);
+        EXPECT_EQ (saved.hasProperty ("sourcePath"), ! sourcePath.isVoid());
+        EXPECT_EQ (saved["sourcePath"].toString(), sourcePath.toString());
+        EXPECT_EQ (saved["wordStart"], juce::var (processor.wordStart));
+    }
+
+    /** Records a burst from the passing audio, as CAPTURE does, and takes it as the word. */
+    void captureWord (CaldervaneProcessor& processor, float amplitude = 0.5f)
+    {
+        constexpr double hostRate = 48000.0;
+        processor.prepareToPlay (hostRate, 512);
+        processor.setArmed (true);
+        runInBlocks (processor, burstWord (hostRate, 1.0, { 0.05 }, 2, amplitude), 512);
+        ASSERT_EQ (processor.captureState.load(), CaptureState::captured);
+        processor.timerCallback();
+        ASSERT_TRUE (processor.sourceName.startsWith ("capture "));
+    }
+
+    /** The bytes of a save's embedded word, as the host keeps them. */
+    juce::MemoryBlock embeddedBytes (CaldervaneProcessor& processor)
+    {
+        return stateBytes (savedTree (processor).getChildWithName (sourceAudio));
+    }
+} // namespace
+
+TEST (SavedState, WordlessStateAfterAnotherLoadSavesTheWordOnScreen)
+{
+    TempFolder folder;
+    CaldervaneProcessor saver;
+    ASSERT_TRUE (loadWord (saver, folder.file ("loaded.wav"), betaWord(), 48000.0));
+    saver.setWordStart (1234, false);
+    const auto withWord = savedState (saver);
+
+    CaldervaneProcessor empty;
+    setParameter (empty, ParamIDs::mode, 1.0f);
+    const auto wordless = savedState (empty);
+
+    // The host loads both on its own thread before the message thread restores either.
+    {
+        const auto current = folder.file ("current.wav");
+        CaldervaneProcessor processor;
+        ASSERT_TRUE (loadWord (processor, current, alphaWord(), rate));
+        processor.setWordStart (2000, false);
+        const auto currentFlac = processor.storedFlac;
+
+        restoreOnAnotherThread (processor, withWord);
+        restoreOnAnotherThread (processor, wordless);
+        expectSaveHoldsTheWordOnScreen (processor, currentFlac, current.getFullPathName());
+
+        processor.handleUpdateNowIfNeeded();
+        EXPECT_EQ (processor.sourceName, "current");
+        EXPECT_EQ (processor.wordStart, 2000);
+        EXPECT_EQ (rawValue (processor, ParamIDs::mode), 1.0f);
+        expectSaveHoldsTheWordOnScreen (processor, currentFlac, current.getFullPathName());
+
+        processor.setWordStart (3000, false);
+        expectSaveHoldsTheWordOnScreen (processor, currentFlac, current.getFullPathName());
+    }
+
+    // With nothing on screen the save holds no word at all.
+    {
+        CaldervaneProcessor processor;
+        restoreOnAnotherThread (processor, withWord);
+        restoreOnAnotherThread (processor, wordless);
+        processor.handleUpdateNowIfNeeded();
+
+        const auto saved = savedTree (processor);
+        EXPECT_EQ (processor.source.getNumSamples(), 0);
+        EXPECT_FALSE (saved.getChildWithName (sourceAudio).isValid());
+        EXPECT_FALSE (saved.hasProperty ("sourcePath"));
+        EXPECT_FALSE (saved.hasProperty ("wordStart"));
+    }
+}
+
+TEST (SavedState, StateWhoseFileIsGoneKeepsTheWordOnScreenInTheSave)
+{
+    TempFolder folder;
+    const auto gone = folder.file ("gone.wav");
+    const auto deadPathState = stateBytes (stateWith (gone.getFullPathName(), 99));
+    const auto fileWord = folder.file ("current.wav");
+
+    struct Case
+    {
+        const char* label;
+        bool captured;      // else loaded from fileWord
+        bool fromHostThread;
+    };
+
+    const Case cases[] = {
+        { "file word, load on the message thread", false, false },
+        { "file word, load on a host thread", false, true },
+        { "captured word, load on the message thread", true, false },
+        { "captured word, load on a host thread", true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        CaldervaneProcessor processor;
+
+        if (c.captured)
+            captureWord (processor);
+        else
+            ASSERT_TRUE (loadWord (processor, fileWord, alphaWord(), rate));
+
+        const auto path = c.captured ? juce::var() : juce::var (fileWord.getFullPathName());
+        const auto current = processor.source;
+        const auto currentFlac = processor.storedFlac;
+        ASSERT_FALSE (currentFlac.isEmpty());
+
+        if (c.fromHostThread)
+        {
+            restoreOnAnotherThread (processor, deadPathState);
+            processor.handleUpdateNowIfNeeded();
+        }
+        else
+        {
+            processor.setStateInformation (deadPathState.getData(), (int) deadPathState.getSize());
+        }
+
+        EXPECT_EQ (maxDifference (processor.source, current), 0.0f);
+        expectSaveHoldsTheWordOnScreen (processor, currentFlac, path);
+
+        // Moves of the word start are saved again, and the save brings the word back.
+        processor.setWordStart (processor.wordStart + 700, false);
+        expectSaveHoldsTheWordOnScreen (processor, currentFlac, path);
+
+        CaldervaneProcessor reopened;
+        restoreState (reopened, savedTree (processor));
+        EXPECT_EQ (reopened.sourceName, processor.sourceName);
+        EXPECT_EQ (reopened.wordStart, processor.wordStart);
+        EXPECT_LE (maxDifference (reopened.source, current), lsb24);
+    }
+
+    // With nothing on screen the project keeps naming its file, which may come back.
+    CaldervaneProcessor processor;
+    processor.setStateInformation (deadPathState.getData(), (int) deadPathState.getSize());
+    const auto saved = savedTree (processor);
+    EXPECT_FALSE (saved.getChildWithName (sourceAudio).isValid());
+    EXPECT_EQ (saved["sourcePath"].toString(), gone.getFullPathName());
+    EXPECT_EQ ((int) saved["wordStart"], 99);
+}
+
+TEST (SavedState, ReloadsKeepTheEmbeddedWordByteForByte)
+{
+    // Loud enough that many positive samples lie at or above half scale.
+    const auto loud = makeSignal (2, (int) (rate * 0.5), [] (int channel, int i)
+    {
+        return (channel == 0 ? 0.9f : -0.8f) * std::sin (0.05f * (float) i);
+    });
+
+    struct Case
+    {
+        const char* label;
+        std::function<void (CaldervaneProcessor&, const TempFolder&)> makeWord;
+        float gain;
+    };
+
+    const Case cases[] = {
+        { "file word at peak 0.9", [&loud] (CaldervaneProcessor& p, const TempFolder& f)
+          {
+              ASSERT_TRUE (writeAudioFile (f.file ("loud.wav"), loud, rate, 32));
+              ASSERT_TRUE (p.loadSourceFile (f.file ("loud.wav"), true));
+          }, 1.0f },
+        { "captured word at peak 3", [] (CaldervaneProcessor& p, const TempFolder&) { captureWord (p, 3.0f); }, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        TempFolder folder;
+        CaldervaneProcessor processor;
+        c.makeWord (processor, folder);
+
+        if (c.gain > 0.0f)
+            EXPECT_EQ (processor.storedGain, c.gain);
+        else
+            EXPECT_GT (processor.storedGain, 2.5f);
+
+        const auto first = embeddedBytes (processor);
+
+        for (int cycle = 0; cycle < 50; ++cycle)
+        {
+            restoreState (processor, savedTree (processor));
+            ASSERT_TRUE (embeddedBytes (processor) == first) << "after " << cycle + 1 << " reloads";
+        }
+    }
+}
+
+TEST (SavedState, TextPropertiesHoldingNoNumberCountAsAbsent)
+{
+    for (const auto value : { notANumber, infinity, -infinity })
+    {
+        SCOPED_TRACE (value);
+        auto state = stateWith (value, {}, { embeddedWord (flacStream (alphaWord()), rate, 1.0, value) });
+        auto modeChild = paramChild (state, ParamIDs::mode);
+        modeChild.setProperty ("value", 1.0, nullptr);
+        modeChild.setProperty ("id", value, nullptr);
+
+        CaldervaneProcessor processor;
+        setParameter (processor, ParamIDs::mode, 1.0f);
+        restoreState (processor, state);
+
+        EXPECT_EQ (processor.sourceName, "restored word");
+        EXPECT_EQ (rawValue (processor, ParamIDs::mode), 0.0f);  // no child names it, so it takes its default
+        EXPECT_FALSE (processor.apvts.state.hasProperty ("sourcePath"));
+        EXPECT_FALSE (savedTree (processor).hasProperty ("sourcePath"));
+    }
 }

@@ -288,6 +288,16 @@ TEST (StateReliability, HostileValuesLeaveAUsableProcessor)
         { "FLAC block empty", setEmbedded ("flac", juce::MemoryBlock()) },
         { "FLAC as text", setEmbedded ("flac", "fLaC") },
         { "name as binary", setEmbedded ("name", garbage) },
+        { "name NaN", setEmbedded ("name", notANumber) },
+        { "sourcePath NaN", setRoot ("sourcePath", notANumber) },
+        { "a parameter's id NaN", [] (juce::ValueTree& root, juce::ValueTree&)
+          {
+              root.getChildWithProperty ("id", "tone").setProperty ("id", notANumber, nullptr);
+          } },
+        { "an id NaN under a child of another type", [] (juce::ValueTree& root, juce::ValueTree&)
+          {
+              root.appendChild (juce::ValueTree ("OTHER", { { "id", notANumber } }), nullptr);
+          } },
         { "sourcePath as binary", setRoot ("sourcePath", garbage) },
         { "sourcePath a folder", setRoot ("sourcePath", juce::File::getSpecialLocation (juce::File::tempDirectory)
                                                              .getFullPathName()) },

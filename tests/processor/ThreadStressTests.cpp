@@ -137,9 +137,23 @@ namespace
         return reader != nullptr ? (int) reader->lengthInSamples : -1;
     }
 
+    /** A loaded state that names only a file that is gone, and the start it saved. */
+    constexpr int goneWordStart = 99;
+
+    juce::ValueTree stateOfAGoneFile (const juce::ValueTree& saved, const juce::File& gone)
+    {
+        auto tree = saved.createCopy();
+        tree.removeChild (tree.getChildWithName ("SOURCE_AUDIO"), nullptr);
+        tree.setProperty ("sourcePath", gone.getFullPathName(), nullptr);
+        tree.setProperty ("wordStart", goneWordStart, nullptr);
+        return tree;
+    }
+
     /** Why a saved state is not one whole word, or an empty string: it must read back as our tree,
-        and its embedded audio, its name, its file and its word start must all be of the same word. */
-    juce::String stateFault (const juce::MemoryBlock& state, const std::map<juce::String, int>& wordLengths)
+        and its embedded audio, its name, its file and its word start must all be of the same word.
+        Until its restore has failed, a loaded state of a gone file is saved as it was loaded. */
+    juce::String stateFault (const juce::MemoryBlock& state, const std::map<juce::String, int>& wordLengths,
+                             const juce::File& gone = {})
     {
         const auto tree = juce::ValueTree::readFromData (state.getData(), state.getSize());
 
@@ -147,6 +161,10 @@ namespace
             return "a state of type \"" + tree.getType().toString() + "\"";
 
         const auto embedded = tree.getChildWithName ("SOURCE_AUDIO");
+
+        if (gone != juce::File() && ! embedded.isValid() && tree["sourcePath"].toString() == gone.getFullPathName()
+            && tree["wordStart"] == juce::var (goneWordStart))
+            return {};
         const auto name = embedded["name"].toString();
         const auto fileName = juce::File (tree["sourcePath"].toString()).getFileNameWithoutExtension();
         const auto known = wordLengths.find (name);
@@ -341,6 +359,13 @@ TEST (ThreadStress, EverySaveHoldsOneWholeWordWhileStatesAndWordsChange)
     ASSERT_EQ (stateFault (alphaState, wordLengths), juce::String());
     ASSERT_EQ (stateFault (bravoState, wordLengths), juce::String());
 
+    // States without a word of their own keep the word on screen, whatever was loaded before them.
+    const auto gone = folder.file ("gone.wav");
+    const auto goneState = stateBytes (stateOfAGoneFile (savedTree (processor), gone));
+    CaldervaneProcessor fresh;
+    const auto wordlessState = savedState (fresh);
+    const juce::MemoryBlock* const states[] { &alphaState, &bravoState, &goneState, &wordlessState };
+
     std::atomic<bool> messageDone { false };
     std::atomic<int> saves { 0 };
     std::atomic<int> loads { 0 };
@@ -353,7 +378,7 @@ TEST (ThreadStress, EverySaveHoldsOneWholeWordWhileStatesAndWordsChange)
             juce::MemoryBlock state;
             processor.getStateInformation (state);
 
-            if (const auto fault = stateFault (state, wordLengths); fault.isNotEmpty())
+            if (const auto fault = stateFault (state, wordLengths, gone); fault.isNotEmpty())
                 findings.add ("a save holds " + fault);
 
             ++saves;
@@ -364,7 +389,7 @@ TEST (ThreadStress, EverySaveHoldsOneWholeWordWhileStatesAndWordsChange)
     {
         for (int i = 0; ! messageDone.load(); ++i)
         {
-            const auto& state = i % 2 == 0 ? alphaState : bravoState;
+            const auto& state = *states[i % 4];
             processor.setStateInformation (state.getData(), (int) state.getSize());
             ++loads;
             std::this_thread::sleep_for (std::chrono::microseconds (200));
@@ -403,8 +428,12 @@ TEST (ThreadStress, EverySaveHoldsOneWholeWordWhileStatesAndWordsChange)
     loader.join();
     processor.handleUpdateNowIfNeeded();
 
+    // Once every restore has run, a save describes exactly the word on screen.
     EXPECT_TRUE (findings.none()) << findings.report();
-    EXPECT_EQ (stateFault (savedState (processor), wordLengths), juce::String());
+    const auto saved = savedTree (processor);
+    EXPECT_EQ (stateFault (stateBytes (saved), wordLengths), juce::String());
+    EXPECT_EQ (saved.getChildWithName ("SOURCE_AUDIO")["name"].toString(), processor.sourceName);
+    EXPECT_EQ (saved["wordStart"], juce::var (processor.wordStart));
     EXPECT_GT (saves.load(), 0);
     EXPECT_GT (loads.load(), 0);
 }
