@@ -1,6 +1,7 @@
 #include "CaldervaneProcessor.h"
 #include "AudioWriting.h"
 #include "RiserFileName.h"
+#include "WholeFile.h"
 
 namespace
 {
@@ -11,8 +12,22 @@ namespace
             .getChildFile ("Risers");
     }
 
-    /** JUCE completes a WAV only when its writer and stream close, and reports a short disk or a
-        failed header write nowhere: the finished file is read back to prove it holds the riser. */
+    /** The riser as a complete WAV file in memory; empty when it cannot be made. JUCE writes a
+        WAV's header only as its writer closes, after a seek whose failed flush it ignores, so a
+        WAV written straight to a full disk can be cut short while its header names every frame.
+        Made in memory first, the file's bytes are all known before one of them goes to disk. */
+    juce::MemoryBlock riserWav (const juce::AudioBuffer<float>& riser, double sampleRate)
+    {
+        juce::MemoryBlock bytes;
+        juce::WavAudioFormat wav;
+
+        if (! writeStereo24 (wav, std::make_unique<juce::MemoryOutputStream> (bytes, false), riser, sampleRate))
+            bytes.reset();
+
+        return bytes;
+    }
+
+    /** The written file read back from the disk: the header that a reader will see names the riser. */
     bool holdsRiser (const juce::File& file, int length, double sampleRate)
     {
         auto stream = file.createInputStream();
@@ -58,10 +73,10 @@ juce::File CaldervaneProcessor::exportRiserFile()
     if (chosen == juce::File())
         return {};
 
-    juce::WavAudioFormat wav;
     const auto& riser = *result.buffer;
+    const auto wav = riserWav (riser, result.sampleRate);
 
-    if (! writeStereo24 (wav, chosen.createOutputStream (32768), riser, result.sampleRate)
+    if (wav.isEmpty() || ! writeWholeFile (chosen, wav)
         || ! holdsRiser (chosen, riser.getNumSamples(), result.sampleRate))
     {
         chosen.deleteFile();

@@ -129,6 +129,31 @@ namespace
                 ASSERT_NEAR (written.samples.getSample (channel, i), riser.getSample (channel, i), tolerance)
                     << channel << " " << i;
     }
+
+    /** An export on a disk that is full after limitBytes: no file of the process may grow beyond
+        them, and a write past them fails (SIGXFSZ ignored) instead of ending the process. */
+    juce::File exportWithFileSizeLimit (CaldervaneProcessor& processor, rlim_t limitBytes)
+    {
+        rlimit previous {};
+
+        if (getrlimit (RLIMIT_FSIZE, &previous) != 0)
+        {
+            ADD_FAILURE() << "no file-size limit to set";
+            return {};
+        }
+
+        auto limited = previous;
+        limited.rlim_cur = limitBytes;
+
+        const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        const auto limitSet = setrlimit (RLIMIT_FSIZE, &limited) == 0;
+        const auto file = processor.exportRiserFile();
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+
+        EXPECT_TRUE (limitSet);
+        return file;
+    }
 } // namespace
 
 //==============================================================================
@@ -389,20 +414,7 @@ TEST (Export, FailedWriteLeavesNoPartialFileAndKeepsTheLastExport)
     e.processor.timerCallback();
     ASSERT_GT (e.processor.result.length * 6, 100000);
 
-    // A disk that fills up after 40000 bytes: the process may write no file beyond that.
-    rlimit previous {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &previous), 0);
-    auto limited = previous;
-    limited.rlim_cur = 40000;
-
-    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    const auto limitSet = setrlimit (RLIMIT_FSIZE, &limited) == 0;
-    const auto failed = e.processor.exportRiserFile();
-    setrlimit (RLIMIT_FSIZE, &previous);
-    std::signal (SIGXFSZ, previousHandler);
-
-    ASSERT_TRUE (limitSet);
-    EXPECT_EQ (failed, juce::File());
+    EXPECT_EQ (exportWithFileSizeLimit (e.processor, 40000), juce::File());
     EXPECT_EQ (e.home.exported().size(), 1);
     EXPECT_EQ (e.processor.lastExportFile, first);
     EXPECT_EQ (e.processor.lastExportGeneration, firstGeneration);
@@ -412,4 +424,66 @@ TEST (Export, FailedWriteLeavesNoPartialFileAndKeepsTheLastExport)
     ASSERT_TRUE (second.existsAsFile());
     EXPECT_NE (second, first);
     expectHoldsRiser (second, *e.processor.result.buffer, rate);
+}
+
+// JUCE completes a WAV's header only as its writer closes, so a file cut short near its end could
+// still name every frame: the export must fail wherever the disk fills up before the last byte.
+TEST (Export, FileCutShortAnywhereFailsAndKeepsTheLastExport)
+{
+    struct Case
+    {
+        const char* label;
+        double ofFullSize;  // the limit: this share of the full size, plus bytes
+        juce::int64 bytes;
+    };
+
+    const Case cases[] = {
+        { "inside the header", 0.0, 50 },
+        { "early", 1.0 / 3.0, 0 },
+        { "inside the last 32 KiB", 1.0, -20000 },
+        { "one frame short", 1.0, -6 },
+        { "one byte short", 1.0, -1 },
+        { "exactly the full size", 1.0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        Exporter e;
+        e.load ("word");
+        setParameter (e.processor, ParamIDs::count, 12.0f);
+        e.processor.timerCallback();
+        const auto first = e.processor.exportRiserFile();
+        ASSERT_TRUE (first.existsAsFile());
+        const auto firstGeneration = e.processor.lastExportGeneration;
+        const auto fullSize = first.getSize();
+        ASSERT_GT (fullSize, 4 * 32768);  // the stream's last buffer lies well inside the file
+
+        // Another render of the same length, so that the first file's size is the full one.
+        const auto length = e.processor.result.length;
+        setParameter (e.processor, ParamIDs::level, -6.0f);
+        e.processor.timerCallback();
+        ASSERT_NE (e.processor.result.renderGeneration, firstGeneration);
+        ASSERT_EQ (e.processor.result.length, length);
+
+        const auto limit = (juce::int64) (c.ofFullSize * (double) fullSize) + c.bytes;
+        const auto file = exportWithFileSizeLimit (e.processor, (rlim_t) limit);
+
+        if (limit < fullSize)
+        {
+            EXPECT_EQ (file, juce::File()) << file.getFullPathName();
+            EXPECT_EQ (e.home.exported().size(), 1);
+            EXPECT_EQ (e.processor.lastExportFile, first);
+            EXPECT_EQ (e.processor.lastExportGeneration, firstGeneration);
+        }
+        else
+        {
+            ASSERT_TRUE (file.existsAsFile());
+            EXPECT_NE (file, first);
+            EXPECT_EQ (file.getSize(), fullSize);
+            EXPECT_EQ (e.processor.lastExportFile, file);
+            EXPECT_EQ (e.processor.lastExportGeneration, e.processor.result.renderGeneration);
+            expectHoldsRiser (file, *e.processor.result.buffer, rate);
+        }
+    }
 }
