@@ -27,8 +27,9 @@ namespace
         return bytes;
     }
 
-    /** The written file read back from the disk: the header that a reader will see names the riser. */
-    bool holdsRiser (const juce::File& file, int length, double sampleRate)
+    /** The written file read back from the disk: the header that a reader will see names the riser
+        at exactly the whole rate it was written with. */
+    bool holdsRiser (const juce::File& file, int length, int wholeRate)
     {
         auto stream = file.createInputStream();
 
@@ -40,7 +41,7 @@ namespace
 
         return reader != nullptr && reader->numChannels == 2 && reader->bitsPerSample == 24
             && ! reader->usesFloatingPointData && reader->lengthInSamples == length
-            && juce::roundToInt (reader->sampleRate) == juce::roundToInt (sampleRate);
+            && reader->sampleRate == (double) wholeRate;
     }
 } // namespace
 
@@ -73,11 +74,13 @@ juce::File CaldervaneProcessor::exportRiserFile()
     if (chosen == juce::File())
         return {};
 
+    // A WAV holds whole rates, and JUCE's writer would truncate a captured or restored rate such
+    // as 47999.5 rather than round it.
+    const auto wholeRate = juce::roundToInt (result.sampleRate);
     const auto& riser = *result.buffer;
-    const auto wav = riserWav (riser, result.sampleRate);
+    const auto wav = riserWav (riser, (double) wholeRate);
 
-    if (wav.isEmpty() || ! writeWholeFile (chosen, wav)
-        || ! holdsRiser (chosen, riser.getNumSamples(), result.sampleRate))
+    if (wav.isEmpty() || ! writeWholeFile (chosen, wav) || ! holdsRiser (chosen, riser.getNumSamples(), wholeRate))
     {
         chosen.deleteFile();
         return {};

@@ -76,6 +76,17 @@ namespace
                 processor.timerCallback();
         }
 
+        /** Makes the word of load() the word at wordRate, as a restored state's "rate" names it, and renders it. */
+        void restoreAtRate (double wordRate)
+        {
+            load ("word", rate, false);
+            auto state = savedTree (processor);
+            state.removeProperty ("sourcePath", nullptr);
+            state.getChildWithName ("SOURCE_AUDIO").setProperty ("rate", wordRate, nullptr);
+            restoreState (processor, state);
+            processor.timerCallback();
+        }
+
         /** The name the next export should choose with the given stamp: the tag of the next draw. */
         juce::String expectedName (const juce::String& stamp, const juce::String& tag) const
         {
@@ -485,5 +496,25 @@ TEST (Export, FileCutShortAnywhereFailsAndKeepsTheLastExport)
             EXPECT_EQ (e.processor.lastExportGeneration, e.processor.result.renderGeneration);
             expectHoldsRiser (file, *e.processor.result.buffer, rate);
         }
+    }
+}
+
+// A WAV holds whole rates: a word at a fractional one is written at the nearest.
+TEST (Export, FractionalWordRateIsWrittenAsTheNearestWholeRate)
+{
+    const std::pair<double, double> cases[] = {
+        { 44100.0, 44100.0 }, { 44100.4, 44100.0 },
+        { 44100.5, 44100.0 },  // halves go to the even neighbour
+        { 44100.6, 44101.0 }, { 47999.5, 48000.0 }, { 8000.5, 8000.0 },
+    };
+
+    for (const auto& [wordRate, wholeRate] : cases)
+    {
+        SCOPED_TRACE (wordRate);
+        Exporter e;
+        e.restoreAtRate (wordRate);
+        ASSERT_EQ (e.processor.result.sampleRate, wordRate);
+
+        expectHoldsRiser (e.processor.exportRiserFile(), *e.processor.result.buffer, wholeRate);
     }
 }
