@@ -438,63 +438,85 @@ TEST (Export, FailedWriteLeavesNoPartialFileAndKeepsTheLastExport)
 }
 
 // JUCE completes a WAV's header only as its writer closes, so a file cut short near its end could
-// still name every frame: the export must fail wherever the disk fills up before the last byte.
+// still name every frame: the export must fail wherever the disk fills up before the last byte,
+// both for a riser that passes the stream's 32 KiB buffer and for one that fits inside it.
 TEST (Export, FileCutShortAnywhereFailsAndKeepsTheLastExport)
 {
-    struct Case
+    struct Riser
     {
         const char* label;
-        double ofFullSize;  // the limit: this share of the full size, plus bytes
-        juce::int64 bytes;
+        double wordRate;
+        float count;
+        bool withinStreamBuffer;
     };
 
-    const Case cases[] = {
-        { "inside the header", 0.0, 50 },
-        { "early", 1.0 / 3.0, 0 },
-        { "inside the last 32 KiB", 1.0, -20000 },
-        { "one frame short", 1.0, -6 },
-        { "one byte short", 1.0, -1 },
-        { "exactly the full size", 1.0, 0 },
-    };
-
-    for (const auto& c : cases)
+    struct Limit
     {
-        SCOPED_TRACE (c.label);
-        Exporter e;
-        e.load ("word");
-        setParameter (e.processor, ParamIDs::count, 12.0f);
-        e.processor.timerCallback();
-        const auto first = e.processor.exportRiserFile();
-        ASSERT_TRUE (first.existsAsFile());
-        const auto firstGeneration = e.processor.lastExportGeneration;
-        const auto fullSize = first.getSize();
-        ASSERT_GT (fullSize, 4 * 32768);  // the stream's last buffer lies well inside the file
+        const char* label;
+        juce::int64 (*bytes) (juce::int64 fullSize);
+    };
 
-        // Another render of the same length, so that the first file's size is the full one.
-        const auto length = e.processor.result.length;
-        setParameter (e.processor, ParamIDs::level, -6.0f);
-        e.processor.timerCallback();
-        ASSERT_NE (e.processor.result.renderGeneration, firstGeneration);
-        ASSERT_EQ (e.processor.result.length, length);
+    const Riser risers[] = {
+        { "long riser", rate, 12.0f, false },
+        { "short riser", 8000.0, 1.0f, true },
+    };
 
-        const auto limit = (juce::int64) (c.ofFullSize * (double) fullSize) + c.bytes;
-        const auto file = exportWithFileSizeLimit (e.processor, (rlim_t) limit);
+    const Limit limits[] = {
+        { "inside the header", [] (juce::int64) -> juce::int64 { return 50; } },
+        { "early", [] (juce::int64 fullSize) { return fullSize / 3; } },
+        { "inside the last 32 KiB",
+          [] (juce::int64 fullSize) { return fullSize - std::min<juce::int64> (20000, fullSize / 2); } },
+        { "one frame short", [] (juce::int64 fullSize) { return fullSize - 6; } },
+        { "one byte short", [] (juce::int64 fullSize) { return fullSize - 1; } },
+        { "exactly the full size", [] (juce::int64 fullSize) { return fullSize; } },
+    };
 
-        if (limit < fullSize)
+    for (const auto& r : risers)
+    {
+        for (const auto& l : limits)
         {
-            EXPECT_EQ (file, juce::File()) << file.getFullPathName();
-            EXPECT_EQ (e.home.exported().size(), 1);
-            EXPECT_EQ (e.processor.lastExportFile, first);
-            EXPECT_EQ (e.processor.lastExportGeneration, firstGeneration);
-        }
-        else
-        {
-            ASSERT_TRUE (file.existsAsFile());
-            EXPECT_NE (file, first);
-            EXPECT_EQ (file.getSize(), fullSize);
-            EXPECT_EQ (e.processor.lastExportFile, file);
-            EXPECT_EQ (e.processor.lastExportGeneration, e.processor.result.renderGeneration);
-            expectHoldsRiser (file, *e.processor.result.buffer, rate);
+            SCOPED_TRACE (juce::String (r.label) + ", " + l.label);
+            Exporter e;
+            e.load ("word", r.wordRate, false);
+            setParameter (e.processor, ParamIDs::count, r.count);
+            e.processor.timerCallback();
+            const auto first = e.processor.exportRiserFile();
+            ASSERT_TRUE (first.existsAsFile());
+            const auto firstGeneration = e.processor.lastExportGeneration;
+            const auto fullSize = first.getSize();
+
+            // The long one's last buffer lies well inside the file; the short one is all buffer.
+            if (r.withinStreamBuffer)
+                ASSERT_LT (fullSize, 32768);
+            else
+                ASSERT_GT (fullSize, 4 * 32768);
+
+            // Another render of the same length, so that the first file's size is the full one.
+            const auto length = e.processor.result.length;
+            setParameter (e.processor, ParamIDs::level, -6.0f);
+            e.processor.timerCallback();
+            ASSERT_NE (e.processor.result.renderGeneration, firstGeneration);
+            ASSERT_EQ (e.processor.result.length, length);
+
+            const auto limit = l.bytes (fullSize);
+            const auto file = exportWithFileSizeLimit (e.processor, (rlim_t) limit);
+
+            if (limit < fullSize)
+            {
+                EXPECT_EQ (file, juce::File()) << file.getFullPathName();
+                EXPECT_EQ (e.home.exported().size(), 1);
+                EXPECT_EQ (e.processor.lastExportFile, first);
+                EXPECT_EQ (e.processor.lastExportGeneration, firstGeneration);
+            }
+            else
+            {
+                ASSERT_TRUE (file.existsAsFile());
+                EXPECT_NE (file, first);
+                EXPECT_EQ (file.getSize(), fullSize);
+                EXPECT_EQ (e.processor.lastExportFile, file);
+                EXPECT_EQ (e.processor.lastExportGeneration, e.processor.result.renderGeneration);
+                expectHoldsRiser (file, *e.processor.result.buffer, r.wordRate);
+            }
         }
     }
 }
