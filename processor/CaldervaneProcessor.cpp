@@ -1,6 +1,7 @@
 #include "CaldervaneProcessor.h"
 
 #include "CaldervaneEditor.h"
+#include "WordFormats.h"
 
 CaldervaneProcessor::CaldervaneProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -8,7 +9,7 @@ CaldervaneProcessor::CaldervaneProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, stateType, createParameterLayout())
 {
-    formatManager.registerBasicFormats();
+    registerWordFormats (formatManager);
 
     preview = std::make_shared<Preview>();
     preview->generation = ++previewCounter;

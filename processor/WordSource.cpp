@@ -2,31 +2,12 @@
 #include "RegularFile.h"
 #include "SampleCounts.h"
 #include "WordRates.h"
+#include "WordReading.h"
 
 #include "BufferOperations.h"
 #include "WordAnalysis.h"
 
 #include <cstdlib>
-
-namespace
-{
-    /** At most the first 600 s of the file, both channels (a mono file on both), or an empty buffer
-        when the file cannot be read. */
-    juce::AudioBuffer<float> readWord (juce::AudioFormatReader& reader)
-    {
-        const auto length = toSampleCount ((double) juce::jmin (reader.lengthInSamples,
-                                                                (juce::int64) (reader.sampleRate * 600.0)));
-
-        // Reading both of the reader's channels into two puts a mono file on both and never
-        // touches the channels after the second.
-        juce::AudioBuffer<float> word (2, length);
-
-        if (reader.read (&word, 0, length, 0, true, true))
-            return word;
-
-        return {};
-    }
-} // namespace
 
 bool CaldervaneProcessor::loadSourceFile (const juce::File& file, bool resetWordStart)
 {
@@ -49,9 +30,10 @@ bool CaldervaneProcessor::readSourceFile (const juce::File& file)
         || ! isUsableWordRate (reader->sampleRate))
         return false;
 
+    // The header's length is a claim; what the read found is the word.
     auto word = readWord (*reader);
 
-    if (word.getNumSamples() == 0)
+    if (word.getNumSamples() < 256)
         return false;
 
     source = std::move (word);
