@@ -2,6 +2,7 @@
 
 #include "ChunkHidingStream.h"
 #include "FlacWordFormat.h"
+#include "Mp3WordFormat.h"
 #include "OggWordFormat.h"
 #include "UncompressedLayout.h"
 
@@ -87,5 +88,5 @@ void registerWordFormats (juce::AudioFormatManager& formats)
     formats.registerFormat (new UncompressedWordFormat<juce::AiffAudioFormat, walkAiffHeader>(), false);
     formats.registerFormat (new FlacWordFormat(), false);
     formats.registerFormat (new OggWordFormat(), false);
-    formats.registerFormat (new juce::MP3AudioFormat(), false);
+    formats.registerFormat (new Mp3WordFormat(), false);
 }
