@@ -1,6 +1,5 @@
+#include "SeedWriter.h"
 #include "TestAudioFiles.h"
-
-#include <cstdio>
 
 // Writes real saved states into the folder given on the command line, as the fuzzer's seeds: no
 // word, loaded words with their FLAC, a loud word with other parameters, a captured word, and a
@@ -80,20 +79,5 @@ namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        std::fprintf (stderr, "usage: %s folder\n", argv[0]);
-        return 2;
-    }
-
-    const juce::ScopedJuceInitialiser_GUI juce;
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-
-    if (! folder.createDirectory() || ! writeSeeds (folder))
-    {
-        std::fprintf (stderr, "could not write the seeds into %s\n", folder.getFullPathName().toRawUTF8());
-        return 1;
-    }
-
-    return 0;
+    return runSeedWriter (argc, argv, writeSeeds);
 }

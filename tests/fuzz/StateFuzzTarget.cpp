@@ -1,4 +1,4 @@
-#include "StateFuzzTarget.h"
+#include "FuzzTarget.h"
 
 #include "SavedStateCheck.h"
 
