@@ -179,6 +179,8 @@ TEST (WordFileHeaders, LengthIsOnlyWhatTheFileHolds)
     const auto ogg = fileBytes (made.file ("word.ogg"));
     auto lyingFlac = flac;
     claimFlacLength (lyingFlac, 0xfffffffffull);
+    auto unknownFlac = flac;
+    claimFlacLength (unknownFlac, 0);  // a total of 0: not known, the stream is read to its end
     auto lyingOgg = ogg;
     claimOggLength (lyingOgg, 0xf0000000ll);
 
@@ -190,6 +192,7 @@ TEST (WordFileHeaders, LengthIsOnlyWhatTheFileHolds)
         { "RF64 claiming 1 TiB", "lying.wav", rf64File (2, 16, 48000, (juce::int64) 1 << 40, stereo),
           rf64File (2, 16, 48000, (juce::int64) stereo.getSize(), stereo), 0 },
         { "FLAC claiming 2^36 samples", "lying.flac", lyingFlac, flac, 0 },
+        { "FLAC of a length not known", "unknown.flac", unknownFlac, flac, 0 },
         { "Ogg whose last page claims 2^32 samples", "lying.ogg", lyingOgg, ogg, 4096 },
         { "the same Ogg inside a WAV", "lying ogg.wav", wavWrappedOgg (lyingOgg), wavWrappedOgg (ogg), 4096 },
     };
