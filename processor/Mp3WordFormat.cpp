@@ -4,7 +4,6 @@
 
 #include <mpg123.h>
 
-
 namespace
 {
     /** Older libmpg123 versions set up process-wide tables in mpg123_init: once, from any thread. */

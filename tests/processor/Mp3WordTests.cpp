@@ -57,7 +57,8 @@ namespace
         EXPECT_TRUE (writeAudioFile (wav, word, sampleRate, 16));
         EXPECT_TRUE (runTool (kind.command (wav, mp3, sampleRate)));
         return mp3;
-    }} // namespace
+    }
+} // namespace
 
 TEST (Mp3Words, EveryRateKeepsTheWordsLengthAndPlace)
 {

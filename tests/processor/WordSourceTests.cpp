@@ -350,7 +350,7 @@ TEST (WordSource, ReadsEveryBasicFormat)
         }
     }
 
-    // JUCE reads MP3 but cannot write it: only its registration is checked.
+    // MP3 files are read but cannot be written here: their own tests make them with encoders.
     CaldervaneProcessor processor;
     EXPECT_TRUE (juce::StringArray::fromTokens (processor.formatManager.getWildcardForAllFormats(), ";", {})
                      .contains ("*.mp3"));
