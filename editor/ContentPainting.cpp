@@ -92,8 +92,12 @@ void CaldervaneContent::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void CaldervaneContent::timerCallback()
 {
+    // A strip is repainted while its state is active and once more in the tick where it stops, so
+    // that its last frame never keeps the armed look or the play head. The toggle states are what
+    // the last tick showed: only this timer sets them.
     const auto capture = processor.captureState.load();
     const auto capturing = capture == CaptureState::armed || capture == CaptureState::recording;
+    const auto wasCapturing = captureButton.getToggleState();
     const juce::String captureText = capture == CaptureState::armed       ? "ARMED..."
                                      : capture == CaptureState::recording ? "RECORDING"
                                                                           : "CAPTURE";
@@ -107,19 +111,20 @@ void CaldervaneContent::timerCallback()
         captureButton.setColour (juce::TextButton::buttonColourId, capturing ? Palette::pink : Palette::purple);
     }
 
-    if (capturing)
+    if (capturing || wasCapturing)
         sourceStrip.repaint();
 
     const auto playing = processor.previewPlaying.load();
+    const auto wasPlaying = listenButton.getToggleState();
 
-    if (listenButton.getToggleState() != playing)
+    if (wasPlaying != playing)
         listenButton.setToggleState (playing, juce::dontSendNotification);
 
-    if (playing)
+    if (playing || wasPlaying)
         resultStrip.repaint();
 
-    const auto mode = (int) processor.apvts.getRawParameterValue (ParamIDs::mode)->load();
-    const juce::String lengthCaption = mode == 1 ? "REPEATS" : "LENGTH";
+    // Through the settings, which guard the raw value: a host or a state may have put NaN there.
+    const juce::String lengthCaption = processor.getRenderSettings().mode == 1 ? "REPEATS" : "LENGTH";
 
     if (lengthLabel.getText() != lengthCaption)
     {

@@ -98,18 +98,22 @@ TEST_F (ContentPaintingTest, SummaryNamesTheBuildUpAndItsDuration)
     }
 }
 
-TEST_F (ContentPaintingTest, CaptureButtonFollowsTheCaptureAndRepaintsTheStripWhileActive)
+TEST_F (ContentPaintingTest, CaptureButtonFollowsTheCaptureAndRepaintsTheStripWhileActiveAndOnceAfter)
 {
     struct Case
     {
         int state;
         const char* text;
-        bool active;
+        bool active, repaints;
     };
 
+    // Ticks in this order: the strip is repainted while the capture is active, in the tick where
+    // it stops, and not in a quiet tick after that.
     const Case cases[] = {
-        { CaptureState::armed, "ARMED...", true },   { CaptureState::recording, "RECORDING", true },
-        { CaptureState::captured, "CAPTURE", false }, { CaptureState::idle, "CAPTURE", false },
+        { CaptureState::armed, "ARMED...", true, true },      { CaptureState::recording, "RECORDING", true, true },
+        { CaptureState::captured, "CAPTURE", false, true },   { CaptureState::idle, "CAPTURE", false, false },
+        { CaptureState::armed, "ARMED...", true, true },      { CaptureState::idle, "CAPTURE", false, true },
+        { CaptureState::idle, "CAPTURE", false, false },
     };
 
     for (const auto& c : cases)
@@ -121,21 +125,67 @@ TEST_F (ContentPaintingTest, CaptureButtonFollowsTheCaptureAndRepaintsTheStripWh
         EXPECT_EQ (content.captureButton.getToggleState(), c.active) << c.text;
         EXPECT_EQ (content.captureButton.findColour (juce::TextButton::buttonColourId),
                    c.active ? Palette::pink : Palette::purple) << c.text;
-        EXPECT_EQ (! stripRepaints.empty(), c.active) << c.text;
+        EXPECT_EQ (! stripRepaints.empty(), c.repaints) << c.text;
     }
 }
 
-TEST_F (ContentPaintingTest, ListenFollowsThePreviewWithinOneTick)
+TEST_F (ContentPaintingTest, DisarmRepaintsTheWholeSourceStripOutOfItsArmedLook)
 {
+    const auto idleLook = edittest::paintedComponent (content.sourceStrip);
+
+    processor.captureState = CaptureState::armed;
+    content.timerCallback();
+    ASSERT_FALSE (edittest::samePixels (edittest::paintedComponent (content.sourceStrip), idleLook));
+
+    processor.captureState = CaptureState::idle;  // disarmed before anything sounded: no change message
+    const auto repaints = RepaintRecorder::during (content.sourceStrip, [this] { content.timerCallback(); });
+    ASSERT_EQ (repaints.size(), 1u);
+    EXPECT_EQ (repaints.front(), content.sourceStrip.getLocalBounds());
+    EXPECT_TRUE (edittest::samePixels (edittest::paintedComponent (content.sourceStrip), idleLook));
+}
+
+TEST_F (ContentPaintingTest, ListenFollowsThePreviewWithinOneTickAndTheStripLosesItsPlayHead)
+{
+    // A riser to play, its head a third of the way in.
+    processor.result.buffer = std::make_shared<juce::AudioBuffer<float>> (2, 3000);
+    processor.result.buffer->clear();
+    processor.result.length = 3000;
+    processor.result.overview.assign (500, 0.0f);
+    processor.previewPosition = 1000;
+    processor.previewLength = 3000;
+    const auto withoutHead = edittest::paintedComponent (content.resultStrip);
+
     processor.previewPlaying = true;
     const auto whilePlaying = RepaintRecorder::during (content.resultStrip, [this] { content.timerCallback(); });
     EXPECT_TRUE (content.listenButton.getToggleState());
     EXPECT_FALSE (whilePlaying.empty());
+    ASSERT_FALSE (edittest::samePixels (edittest::paintedComponent (content.resultStrip), withoutHead));
+
+    // The head moves while it plays.
+    processor.previewPosition = 2000;
+    EXPECT_FALSE (RepaintRecorder::during (content.resultStrip, [this] { content.timerCallback(); }).empty());
 
     processor.previewPlaying = false;  // the riser ended on the audio thread
     const auto stopped = RepaintRecorder::during (content.resultStrip, [this] { content.timerCallback(); });
     EXPECT_FALSE (content.listenButton.getToggleState());
-    EXPECT_TRUE (stopped.empty());
+    ASSERT_EQ (stopped.size(), 1u);
+    EXPECT_EQ (stopped.front(), content.resultStrip.getLocalBounds());
+    EXPECT_TRUE (edittest::samePixels (edittest::paintedComponent (content.resultStrip), withoutHead));
+
+    EXPECT_TRUE (RepaintRecorder::during (content.resultStrip, [this] { content.timerCallback(); }).empty());
+}
+
+TEST_F (ContentPaintingTest, ModeThatIsNotANumberShowsTheDefaultModesCaption)
+{
+    setRaw (ParamIDs::mode, 1.0f);
+    content.timerCallback();
+    ASSERT_EQ (content.lengthLabel.getText(), "REPEATS");
+
+    // A host or a state can leave NaN in the raw value; the default mode is REVERB.
+    processor.apvts.getRawParameterValue (ParamIDs::mode)->store (std::numeric_limits<float>::quiet_NaN());
+    content.timerCallback();
+    EXPECT_EQ (content.lengthLabel.getText(), "LENGTH");
+    edittest::paintedComponent (content);
 }
 
 TEST_F (ContentPaintingTest, ModeChangesTheCaptionAndRepaintsSummaryAndDescription)
