@@ -69,6 +69,7 @@ RotaryGeometry rotaryGeometry (int x, int y, int width, int height, float positi
 QuorrelLookAndFeel::QuorrelLookAndFeel()
 {
     setColour (juce::Label::textColourId, Palette::cream);
+    setColour (juce::Label::textWhenEditingColourId, Palette::cream);
     setColour (juce::PopupMenu::backgroundColourId, Palette::panel);
     setColour (juce::PopupMenu::textColourId, Palette::cream);
     setColour (juce::PopupMenu::headerTextColourId, Palette::gold);
@@ -256,7 +257,19 @@ juce::Label* QuorrelLookAndFeel::createSliderTextBox (juce::Slider& slider)
     label->setColour (juce::Label::backgroundColourId, Palette::well);
     label->setColour (juce::Label::outlineColourId, Palette::outline);
     label->setJustificationType (juce::Justification::centred);
+
+    // JUCE's box copies the slider's colours into the editor it opens, over this look's own.
+    for (const auto colourId : { juce::TextEditor::backgroundColourId, juce::TextEditor::textColourId,
+                                 juce::TextEditor::highlightColourId, juce::TextEditor::outlineColourId })
+        label->removeColour (colourId);
+
+    label->addListener (&textBoxEditorCentring);
     return label;
+}
+
+void QuorrelLookAndFeel::TextBoxEditorCentring::editorShown (juce::Label* label, juce::TextEditor& editor)
+{
+    editor.setJustification (label->getJustificationType());
 }
 
 //==============================================================================

@@ -61,5 +61,15 @@ public:
     void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
 
 private:
+    /** Centres the text of the editor that a knob's text box opens: JUCE's label does not pass its
+        justification on to the editor it makes. */
+    struct TextBoxEditorCentring : juce::Label::Listener
+    {
+        void labelTextChanged (juce::Label*) override {}
+        void editorShown (juce::Label* label, juce::TextEditor& editor) override;
+    };
+
+    TextBoxEditorCentring textBoxEditorCentring;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorrelLookAndFeel)
 };

@@ -143,6 +143,56 @@ TEST_F (ContentTest, EveryKnobTextBoxIsTheLookAndFeelsWithItsOwnSize)
     EXPECT_EQ (image.getPixelAt (box.getX() + 3, box.getCentreY()), Palette::well);
 }
 
+TEST_F (ContentTest, TypingIntoAKnobBoxOpensAnEditorInThePalette)
+{
+    for (auto* knob : { &content.levelKnob, &content.lengthKnob, &content.toneKnob })
+    {
+        auto* box = textBoxOf (*knob);
+        ASSERT_NE (box, nullptr);
+        box->showEditor();
+        auto* editor = box->getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+
+        EXPECT_EQ (editor->findColour (juce::TextEditor::backgroundColourId), Palette::well);
+        EXPECT_EQ (editor->findColour (juce::TextEditor::textColourId), Palette::cream);
+        EXPECT_EQ (editor->findColour (juce::TextEditor::highlightColourId), Palette::purple.withAlpha (0.45f));
+        EXPECT_EQ (editor->findColour (juce::TextEditor::focusedOutlineColourId), Palette::gold);
+        EXPECT_EQ (editor->findColour (juce::CaretComponent::caretColourId), Palette::gold);
+        EXPECT_EQ (editor->getJustificationType().getOnlyHorizontalFlags(), juce::Justification::horizontallyCentred);
+        EXPECT_EQ (editor->getFont(), content.lookAndFeel.getLabelFont (*box));
+
+        // Painted: inside its outline, the well around the whole text selected in purple, centred in the box.
+        // JUCE halves a selection's alpha while its editor has no keyboard focus, as here without a display.
+        const auto image = edittest::paintedComponent (*editor);
+        const auto focus = editor->hasKeyboardFocus (true) ? 1.0f : 0.5f;
+        const auto selected = Palette::well.overlaidWith (Palette::purple.withAlpha (0.45f * focus));
+        const auto near = [] (juce::Colour a, juce::Colour b)
+        {
+            return std::abs (a.getRed() - b.getRed()) <= 1 && std::abs (a.getGreen() - b.getGreen()) <= 1
+                && std::abs (a.getBlue() - b.getBlue()) <= 1;
+        };
+
+        int first = image.getWidth(), last = -1;
+
+        for (int y = 1; y < image.getHeight() - 1; ++y)
+        {
+            for (int x = 1; x < image.getWidth() - 1; ++x)
+            {
+                if (near (image.getPixelAt (x, y), selected))
+                {
+                    first = std::min (first, x);
+                    last = std::max (last, x);
+                }
+            }
+        }
+
+        EXPECT_EQ (image.getPixelAt (2, image.getHeight() / 2), Palette::well);
+        ASSERT_LE (first, last) << "no selection painted";
+        EXPECT_NEAR (first, image.getWidth() - 1 - last, 2) << "selection from " << first << " to " << last;
+        box->hideEditor (true);
+    }
+}
+
 TEST_F (ContentTest, KnobTextsCarryTheirUnitsAndToneHasTwoDecimals)
 {
     EXPECT_TRUE (content.wordLenKnob.getTextFromValue (200.0).endsWith (" ms"));
