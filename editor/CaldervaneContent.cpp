@@ -6,6 +6,14 @@
 
 namespace
 {
+    /** The rings never change, and blurring them is nearly all the time that opening a window takes,
+        which hosts do often: every window of the process shares one image. */
+    juce::Image sharedRingTexture()
+    {
+        static const juce::Image rings = makeRingTexture (1400, 14, 11);
+        return rings;
+    }
+
     juce::RangedAudioParameter& parameterOf (CaldervaneProcessor& processor, const juce::String& parameterID)
     {
         auto* parameter = processor.apvts.getParameter (parameterID);
@@ -85,7 +93,7 @@ CaldervaneContent::CaldervaneContent (CaldervaneProcessor& processorToShow)
     addAndMakeVisible (dragChip);
 
     buildTitle();
-    ringTexture = makeRingTexture (1400, 14, 11);
+    ringTexture = sharedRingTexture();
     grainTexture = makeGrainTexture (900, 260, 31, Palette::purpleLight, 2600);
 
     // A slider builds its text box when its look-and-feel changes, and JUCE 7 sends no such change when a

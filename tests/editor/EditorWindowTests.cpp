@@ -1,4 +1,5 @@
 #include "CaldervaneEditor.h"
+#include "DrawingHelpers.h"
 #include "EditorTestHelpers.h"
 #include "Palette.h"
 
@@ -101,4 +102,15 @@ TEST_F (EditorTest, ShowsTheBackgroundWhereTheContentDoesNotReach)
     // The content is really drawn at half size: a spot of the RISER panel with nothing on it.
     EXPECT_EQ (image.getPixelAt (200, 186), Palette::panel);
     EXPECT_EQ (image.getPixelAt (350, 86), Palette::panel);
+}
+
+// Blurring the rings is nearly all of what opening a window costs, and hosts open and close windows
+// often: every window of the process draws the one image, made once.
+TEST (EditorWindows, ShareOneRingTextureMadeOnce)
+{
+    CaldervaneProcessor processor, other;
+    CaldervaneContent first (processor), second (other);
+
+    EXPECT_EQ (first.ringTexture.getPixelData(), second.ringTexture.getPixelData());
+    EXPECT_TRUE (edittest::samePixels (first.ringTexture, makeRingTexture (1400, 14, 11)));
 }
