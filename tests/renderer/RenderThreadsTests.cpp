@@ -1,0 +1,116 @@
+#include "InstructionSets.h"
+#include "RenderThreads.h"
+#include "RiserRender.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+TEST (RenderThreads, RunsEveryTaskOnceAndReturnsWhenAllHaveFinished)
+{
+    for (const auto numWorkers : { 0, 1, 3 })
+    {
+        RenderThreads threads (numWorkers);
+
+        for (const auto numTasks : { 0, 1, 2, 7, 100 })
+        {
+            SCOPED_TRACE (std::to_string (numWorkers) + " workers, " + std::to_string (numTasks) + " tasks");
+            std::vector<std::atomic<int>> runs ((size_t) numTasks);
+            threads.run (numTasks, [&] (int task) { ++runs[(size_t) task]; });
+
+            for (const auto& count : runs)
+                EXPECT_EQ (count.load(), 1);
+        }
+    }
+}
+
+TEST (RenderThreads, RunsFromSeveralThreadsAtOnceAndFromInsideATask)
+{
+    RenderThreads threads (3);
+    constexpr int numCallers = 4, numTasks = 64, rounds = 50;
+    std::vector<std::vector<int>> sums (numCallers, std::vector<int> (numTasks, 0));
+    std::vector<std::thread> callers;
+
+    for (int c = 0; c < numCallers; ++c)
+    {
+        callers.emplace_back ([&threads, &sums, c]
+        {
+            for (int round = 0; round < rounds; ++round)
+            {
+                // Each task adds to its own slot: a task run twice, or a run that returned early, shows.
+                threads.run (numTasks, [&sums, c] (int task) { sums[(size_t) c][(size_t) task] += 1; });
+            }
+        });
+    }
+
+    for (auto& caller : callers)
+        caller.join();
+
+    for (const auto& callerSums : sums)
+        for (const auto sum : callerSums)
+            EXPECT_EQ (sum, rounds);
+
+    std::atomic<int> inner { 0 };
+    threads.run (8, [&] (int) { threads.run (8, [&] (int) { ++inner; }); });
+    EXPECT_EQ (inner.load(), 64);
+}
+
+TEST (InstructionSets, AChosenSetNeverExceedsWhatTheCpuRuns)
+{
+    const auto best = bestInstructionSet();
+
+    for (const auto set : { InstructionSet::portable, InstructionSet::sse2, InstructionSet::avx2 })
+    {
+        useInstructionSet (set);
+        EXPECT_EQ (currentInstructionSet(), (int) set <= (int) best ? set : best);
+    }
+
+    useInstructionSet (best);
+    EXPECT_EQ (currentInstructionSet(), best);
+}
+
+TEST (RenderThreads, RendersOnSeveralThreadsAtOnceGiveTheSameSamples)
+{
+    // A short word, so that the test stays quick under ThreadSanitizer; both modes.
+    juce::AudioBuffer<float> word (2, 2000);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < word.getNumSamples(); ++i)
+            word.setSample (channel, i, std::sin (0.05f * (float) i * (float) (channel + 1)) * 0.5f);
+
+    for (const auto mode : { 0, 1 })
+    {
+        RiserSettings settings;
+        settings.mode = mode;
+        settings.count = 4;
+        settings.grid = 3;
+        settings.character = 2;
+        settings.drive = 0.3f;
+        settings.tone = 0.5f;
+        settings.includeWord = true;
+
+        const auto alone = renderRiser (word, 48000.0, settings);
+        std::vector<juce::AudioBuffer<float>> results (3);
+        std::vector<std::thread> renders;
+
+        for (auto& result : results)
+            renders.emplace_back ([&] { result = renderRiser (word, 48000.0, settings); });
+
+        for (auto& render : renders)
+            render.join();
+
+        for (const auto& result : results)
+        {
+            ASSERT_EQ (result.getNumSamples(), alone.getNumSamples());
+
+            for (int channel = 0; channel < 2; ++channel)
+                EXPECT_EQ (std::memcmp (result.getReadPointer (channel), alone.getReadPointer (channel),
+                                        sizeof (float) * (size_t) alone.getNumSamples()), 0)
+                    << "mode " << mode;
+        }
+    }
+}
