@@ -262,13 +262,22 @@ namespace wordfiles
         auto done = std::make_shared<std::promise<void>>();
         auto finished = done->get_future();
 
-        std::thread ([done, work = std::move (work)]
+        std::thread worker ([done, work = std::move (work)]
         {
             work();
             done->set_value();
-        }).detach();
+        });
 
-        return finished.wait_for (limit) == std::future_status::ready;
+        const auto inTime = finished.wait_for (limit) == std::future_status::ready;
+
+        // Joined, the thread lets go of what work shares with the caller before the caller does,
+        // so a processor is never destroyed on it, nor while JUCE shuts down after the last test.
+        if (inTime)
+            worker.join();
+        else
+            worker.detach();
+
+        return inTime;
     }
 
     /** The process's peak resident memory in bytes since the last resetPeakMemory (Linux). */
