@@ -3,15 +3,29 @@
 //
 //   taskset -c 2 ./caldervane_renderer_bench                     every case, in ms
 //   ./caldervane_renderer_bench --benchmark_filter='default|10s'  a subset
+//   ./caldervane_renderer_bench --benchmark_filter=ratio --benchmark_repetitions=3
+//                                                                the fast and plain renders side by side
+//
+// After the run it prints the ratio table of the cases timed in both forms (the lowest time of each over
+// the repetitions) and the peak memory of case e's fast render.
 
+#include "PlainRender.h"
 #include "RiserRender.h"
 #include "WordAnalysis.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -94,17 +108,209 @@ namespace
         return "word:" + juce::String (seconds).toStdString() + "s";
     }
 
-    void registerRender (const std::string& name, const RiserSettings& settings, double wordSeconds)
+    using Render = juce::AudioBuffer<float> (*) (const juce::AudioBuffer<float>&, double, const RiserSettings&);
+
+    // Wall-clock time: a render may share its work with the renderer's worker threads.
+    void registerRender (const std::string& name, const RiserSettings& settings, double wordSeconds,
+                         Render render = renderRiser, const std::function<void()>& beforeTiming = {})
     {
         benchmark::RegisterBenchmark (name.c_str(),
-                                      [settings, wordSeconds] (benchmark::State& state)
+                                      [settings, wordSeconds, render, beforeTiming] (benchmark::State& state)
                                       {
                                           const auto& word = cachedWord (wordSeconds);
 
+                                          if (beforeTiming)
+                                              beforeTiming();
+
                                           for (auto _ : state)
-                                              benchmark::DoNotOptimize (renderRiser (word, benchRate, settings));
+                                              benchmark::DoNotOptimize (render (word, benchRate, settings));
                                       })
-            ->Unit (benchmark::kMillisecond);
+            ->Unit (benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+
+    //==============================================================================
+    /** A render timed in its fast form and in the plain one-sample-at-a-time form of the same steps. */
+    struct RatioCase
+    {
+        const char* label;
+        const char* description;
+        RiserSettings settings;
+        double wordSeconds;
+    };
+
+    /** Settings with drive 0.3, tone 0.5 and the word included: every step of the render has work. */
+    RiserSettings loadedSettings (int mode, int count, int grid, bool dotted, double bpm, int character)
+    {
+        RiserSettings settings;
+        settings.mode = mode;
+        settings.count = count;
+        settings.grid = grid;
+        settings.dotted = dotted;
+        settings.bpm = bpm;
+        settings.character = character;
+        settings.drive = 0.3f;
+        settings.tone = 0.5f;
+        settings.includeWord = true;
+        return settings;
+    }
+
+    const std::vector<RatioCase>& ratioCases()
+    {
+        static const std::vector<RatioCase> cases {
+            { "a", "1.5 s word, defaults, REVERB", loadedSettings (0, 8, 2, false, 140.0, 0), 1.5 },
+            { "b", "1.5 s word, defaults, DELAY", loadedSettings (1, 8, 2, false, 140.0, 0), 1.5 },
+            { "c", "10 s word, 16 x 1/16 at 140 BPM, CHORUS, REVERB", loadedSettings (0, 16, 2, false, 140.0, 2),
+              10.0 },
+            { "d", "10 s word, 16 x 1/16 at 140 BPM, CHORUS, DELAY", loadedSettings (1, 16, 2, false, 140.0, 2),
+              10.0 },
+            { "e", "10 s word, 16 x 1/4 dotted at 20 BPM, CHORUS, REVERB", loadedSettings (0, 16, 0, true, 20.0, 2),
+              10.0 },
+            { "f", "10 s word, 16 x 1/4 dotted at 20 BPM, CHORUS, DELAY", loadedSettings (1, 16, 0, true, 20.0, 2),
+              10.0 },
+        };
+
+        return cases;
+    }
+
+    // The case whose fast render's peak memory is reported: the longest build-up in REVERB mode.
+    constexpr const char* peakMemoryCase = "e";
+
+    std::string ratioName (const RatioCase& ratioCase, const char* form)
+    {
+        return std::string ("ratio/") + ratioCase.label + "/" + form;
+    }
+
+    //==============================================================================
+    /** Kilobytes on the line of /proc/self/status that starts with key; -1 where there is none. */
+    long statusKilobytes (const std::string& key)
+    {
+        std::ifstream status ("/proc/self/status");
+        std::string line;
+
+        while (std::getline (status, line))
+            if (line.compare (0, key.size(), key) == 0)
+                return std::strtol (line.c_str() + key.size(), nullptr, 10);
+
+        return -1;
+    }
+
+    /** How far the resident size rises during work above what it was before, in MB; nothing where Linux
+        cannot reset its record of the peak. */
+    std::optional<double> peakMegabytesDuring (const std::function<void()>& work)
+    {
+        // Memory that earlier renders freed goes back first, so that work has to touch its own pages.
+        malloc_trim (0);
+
+        {
+            // "5" resets the peak resident size (VmHWM) to the current one.
+            std::ofstream clearRefs ("/proc/self/clear_refs");
+            clearRefs << "5";
+            clearRefs.flush();
+
+            if (! clearRefs)
+                return std::nullopt;
+        }
+
+        const long before = statusKilobytes ("VmRSS:");
+        work();
+        const long peak = statusKilobytes ("VmHWM:");
+
+        if (before < 0 || peak < 0)
+            return std::nullopt;
+
+        return (double) (peak - before) / 1024.0;
+    }
+
+    /** The peak memory of one fast render, measured once, before its timing starts. */
+    struct PeakMemory
+    {
+        bool measured = false;
+        std::optional<double> megabytes;
+    };
+
+    PeakMemory peakMemory;
+
+    void registerRatioCases()
+    {
+        for (const auto& ratioCase : ratioCases())
+        {
+            const auto measurePeak = [ratioCase]
+            {
+                if (peakMemory.measured)
+                    return;
+
+                const auto& word = cachedWord (ratioCase.wordSeconds);
+                peakMemory.megabytes = peakMegabytesDuring (
+                    [&] { benchmark::DoNotOptimize (renderRiser (word, benchRate, ratioCase.settings)); });
+                peakMemory.measured = true;
+            };
+
+            const bool reportsPeak = std::string (ratioCase.label) == peakMemoryCase;
+            registerRender (ratioName (ratioCase, "fast"), ratioCase.settings, ratioCase.wordSeconds, renderRiser,
+                            reportsPeak ? std::function<void()> (measurePeak) : std::function<void()>());
+            registerRender (ratioName (ratioCase, "plain"), ratioCase.settings, ratioCase.wordSeconds,
+                            plain::renderRiser);
+        }
+    }
+
+    /** The console's report, and the lowest wall-clock time per call of every benchmark, in ms. */
+    class RecordingReporter : public benchmark::ConsoleReporter
+    {
+    public:
+        RecordingReporter() : ConsoleReporter (isatty (STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+        void ReportRuns (const std::vector<Run>& runs) override
+        {
+            ConsoleReporter::ReportRuns (runs);
+
+            for (const auto& run : runs)
+            {
+                if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0)
+                    continue;
+
+                const double ms = run.real_accumulated_time * 1000.0 / (double) run.iterations;
+                const auto& name = run.run_name.function_name;
+                const auto found = lowestMs.find (name);
+
+                if (found == lowestMs.end() || ms < found->second)
+                    lowestMs[name] = ms;
+            }
+        }
+
+        std::map<std::string, double> lowestMs;
+    };
+
+    void printRatioTable (const std::map<std::string, double>& lowestMs)
+    {
+        bool headed = false;
+
+        for (const auto& ratioCase : ratioCases())
+        {
+            const auto fast = lowestMs.find (ratioName (ratioCase, "fast"));
+            const auto plain = lowestMs.find (ratioName (ratioCase, "plain"));
+
+            if (fast == lowestMs.end() || plain == lowestMs.end())
+                continue;
+
+            if (! headed)
+            {
+                std::printf ("\nFast and plain renders at 48 kHz, drive 0.3, tone 0.5, word included "
+                             "(lowest wall-clock ms per render):\n");
+                std::printf ("%-4s %-52s %10s %10s %11s\n", "case", "render", "fast ms", "plain ms", "fast/plain");
+                headed = true;
+            }
+
+            std::printf ("%-4s %-52s %10.2f %10.2f %11.3f\n", ratioCase.label, ratioCase.description, fast->second,
+                         plain->second, fast->second / plain->second);
+        }
+
+        if (peakMemory.measured && peakMemory.megabytes)
+            std::printf ("\nPeak memory of case %s (fast render): %.1f MB above the resident size before it\n",
+                         peakMemoryCase, *peakMemory.megabytes);
+        else if (peakMemory.measured)
+            std::printf ("\nPeak memory of case %s (fast render): not measured, the peak could not be reset\n",
+                         peakMemoryCase);
     }
 
     void registerAnalysis (const char* name, bool onsets, bool peaks)
@@ -144,38 +350,16 @@ namespace
                 {
                     for (double wordSeconds : { 0.35, 1.5, 10.0 })
                     {
-                        RiserSettings settings;
-                        settings.mode = mode;
-                        settings.count = count;
-                        settings.character = character;
-                        settings.includeWord = true;
-                        settings.tone = 0.5f;
-                        settings.drive = 0.3f;
-
                         registerRender ("render/" + modeName (mode) + "/count:" + std::to_string (count) + "/"
                                             + characterName (character) + "/" + wordName (wordSeconds),
-                                        settings,
+                                        loadedSettings (mode, count, 2, false, 140.0, character),
                                         wordSeconds);
                     }
                 }
             }
         }
 
-        // The longest build-up there is, 16 steps of a dotted 1/4 at 20 BPM (72 s), before a 10 s word.
-        for (int mode : { 0, 1 })
-        {
-            RiserSettings settings;
-            settings.mode = mode;
-            settings.count = 16;
-            settings.grid = 0;
-            settings.dotted = true;
-            settings.bpm = 20.0;
-            settings.character = 2;
-            settings.includeWord = true;
-            settings.tone = 0.5f;
-            settings.drive = 0.3f;
-            registerRender ("worst/" + modeName (mode) + "/20bpm-1/4d-x16/CHORUS/" + wordName (10.0), settings, 10.0);
-        }
+        registerRatioCases();
 
         // What a new 600 s word source costs: its onsets and its 700-point overview.
         registerAnalysis ("analysis/detectOnsets+overview700/600s", true, true);
@@ -192,7 +376,9 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
 
-    benchmark::RunSpecifiedBenchmarks();
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    printRatioTable (reporter.lowestMs);
     benchmark::Shutdown();
     return 0;
 }
