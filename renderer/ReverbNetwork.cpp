@@ -1,5 +1,9 @@
 #include "ReverbNetwork.h"
 
+#include "RenderThreads.h"
+#include "ReverbModulation.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -11,173 +15,100 @@ namespace
     // Spare samples behind each line's nominal delay for the modulation to swing into.
     constexpr int modulationSpare = 96;
 
-    // The sines and the diffusion of a block of samples are taken in loops of their own, so the
-    // sample loop of the lines calls nothing and keeps the lines' state in registers and flat arrays.
-    constexpr int blockSamples = 64;
-
-    /** numSamples of input through the network, one sample after another, into left and right.
-        input may be left itself: a block's input is consumed before its outputs are written. */
-    void runNetwork (ReverbNetwork& network, const float* input, float* left, float* right, int numSamples)
+    /** What the lines' modulation of a freshly prepared network depends on. */
+    ModulationKey modulationKeyOf (const ReverbNetwork& network)
     {
-        constexpr int numLines = ReverbNetwork::numLines;
+        ModulationKey key;
+        key.phaseIncrement = network.phaseIncrement;
+        key.depth = network.depth;
+        key.startPhases = network.phases;
+        return key;
+    }
 
-        float* lines[numLines];
-        int sizes[numLines];
-        int positions[numLines];
-        float lengths[numLines];
-        float sizesAsFloat[numLines];
-        float feedbackGains[numLines];
-        float dampStates[numLines];
-        float phases[numLines];
-        float inputGains[numLines];
+    ReverbLines linesOf (ReverbNetwork& network)
+    {
+        ReverbLines lines;
 
-        for (size_t i = 0; i < (size_t) numLines; ++i)
+        for (size_t i = 0; i < (size_t) ReverbNetwork::numLines; ++i)
         {
-            lines[i] = network.lines[i].data();
-            sizes[i] = (int) network.lines[i].size();
-            positions[i] = network.writePositions[i];
-            lengths[i] = (float) network.lengths[i];
-            sizesAsFloat[i] = (float) sizes[i];
-            feedbackGains[i] = network.feedbackGains[i];
-            dampStates[i] = network.dampStates[i];
-            phases[i] = network.phases[i];
-            inputGains[i] = (i % 2) == 0 ? 0.5f : -0.5f;
+            lines.memories[i] = network.lines[i].data();
+            lines.sizes[i] = (int) network.lines[i].size();
+            lines.lengths[i] = (float) network.lengths[i];
+            lines.writePositions[i] = network.writePositions[i];
+            lines.feedbackGains[i] = network.feedbackGains[i];
+            lines.dampStates[i] = network.dampStates[i];
         }
 
-        const float dampCoefficient = network.dampCoefficient;
-        const float dampInputGain = 1.0f - dampCoefficient;
-        const float phaseIncrement = network.phaseIncrement;
-        const float depth = network.depth;
+        lines.dampCoefficient = network.dampCoefficient;
 
-        // Per line and sample of a block: where the line reads (the two neighbours and the fraction
-        // between them) and where it writes. None of it depends on what the lines hold.
-        float fractions[numLines][blockSamples];
-        int readIndices[numLines][blockSamples];
-        int nextIndices[numLines][blockSamples];
-        int writeIndices[numLines][blockSamples];
-        float diffused[blockSamples];
-        float blockPhases[blockSamples][numLines];
+        // A read trails its write by the length less at most the depth, so adding the line's size
+        // (the length and the spare samples) once leaves the spare samples less the depth, less a
+        // rounding far below a sample while the lines are shorter than 2^17 samples.
+        lines.lapsMayNotSuffice = ! (network.depth < (float) modulationSpare - 1.0f
+                                     && *std::max_element (lines.sizes.begin(), lines.sizes.end()) < (1 << 17));
+        return lines;
+    }
 
-        for (int start = 0; start < numSamples; start += blockSamples)
+    /** The mono sum of a stereo word followed by silence through a freshly prepared network, into
+        numSamples of left and right, chunk by chunk of the lines' modulation. A chunk that is not
+        cached is computed on the render threads while the network runs the chunk before it. The
+        network is used up: its lines and diffusers move on, its positions, states and phases do not. */
+    void runNetwork (ReverbNetwork& network, const juce::AudioBuffer<float>& word, float* left, float* right,
+                     int numSamples)
+    {
+        static_assert (ModulationChunk::tileSamples == reverbBlockSamples, "a block's offsets lie in one tile");
+
+        constexpr int chunkSamples = ModulationChunk::chunkSamples;
+        auto& threads = RenderThreads::shared();
+        LineModulation modulation (modulationKeyOf (network), numSamples, ModulationCache::shared(), threads);
+        auto lines = linesOf (network);
+        const auto runBlock = reverbBlockKernel (currentInstructionSet());
+        std::vector<float> diffused ((size_t) std::min (numSamples, chunkSamples));
+
+        const auto runChunk = [&] (int chunk)
         {
-            const int count = std::min (blockSamples, numSamples - start);
+            const int start = chunk * chunkSamples;
+            const int count = std::min (chunkSamples, numSamples - start);
+            const int inWord = std::clamp (word.getNumSamples() - start, 0, count);
+            const auto* wordLeft = word.getReadPointer (0) + start;
+            const auto* wordRight = word.getReadPointer (1) + start;
 
-            for (int s = 0; s < count; ++s)
-                diffused[s] = network.diffuserB.process (network.diffuserA.process (input[start + s]));
+            for (int t = 0; t < inWord; ++t)
+                diffused[(size_t) t] = (wordLeft[t] + wordRight[t]) * 0.5f;
 
-            // The phases of all lines advance side by side, apart from the sine calls.
-            for (int s = 0; s < count; ++s)
+            std::fill (diffused.begin() + inWord, diffused.begin() + count, 0.0f);
+            network.diffuserA.processBlock (diffused.data(), diffused.data(), count);
+            network.diffuserB.processBlock (diffused.data(), diffused.data(), count);
+
+            const auto& offsets = modulation.get (chunk);
+            BlockOffsets blockOffsets;
+
+            for (int begin = 0; begin < count; begin += reverbBlockSamples)
             {
-                float advanced[numLines];
-                float reduced[numLines];
+                for (int i = 0; i < ReverbNetwork::numLines; ++i)
+                    blockOffsets.lines[(size_t) i] = offsets.offsetsAt (i, begin);
 
-                for (int i = 0; i < numLines; ++i)
-                {
-                    blockPhases[s][i] = phases[i];
-                    advanced[i] = phases[i] + phaseIncrement;
-                    reduced[i] = advanced[i] - floatTwoPi;
-                }
+                const int ahead = begin + 2 * reverbBlockSamples;
+                blockOffsets.upcoming = offsets.offsetsAt (0, ahead < count ? ahead : begin);
 
-                for (int i = 0; i < numLines; ++i)
-                    phases[i] = advanced[i] > floatTwoPi ? reduced[i] : advanced[i];
+                runBlock (lines, blockOffsets, diffused.data() + begin, left + start + begin, right + start + begin,
+                          std::min (reverbBlockSamples, count - begin));
             }
+        };
 
-            for (int i = 0; i < numLines; ++i)
-            {
-                float positionsRead[blockSamples];
+        const int numChunks = modulation.getNumChunks();
 
-                for (int s = 0; s < count; ++s)
-                    positionsRead[s] = depth * std::sin (blockPhases[s][i]);
+        if (numChunks > 0 && ! modulation.isReady (0))
+            modulation.prepare (0);
 
-                // A block is shorter than any line, so the write position wraps at most once in it.
-                // Both sides of every choice below are computed first, so the loops hold no
-                // branches and vectorise; the chosen values are the ones the plain rule gives.
-                const int position = positions[i];
-
-                for (int s = 0; s < count; ++s)
-                {
-                    const int unwrapped = position + s;
-                    const int wrapped = unwrapped - sizes[i];
-                    writeIndices[i][s] = unwrapped >= sizes[i] ? wrapped : unwrapped;
-                }
-
-                const int next = position + count;
-                positions[i] = next >= sizes[i] ? next - sizes[i] : next;
-
-                // wrappedReadPosition, with its first lap taken in the vectorised loops. Each
-                // candidate value lands in an array of its own before the choice between them.
-                float candidates[blockSamples];
-
-                for (int s = 0; s < count; ++s)
-                {
-                    positionsRead[s] = ((float) writeIndices[i][s] - lengths[i]) + positionsRead[s];
-                    candidates[s] = positionsRead[s] + sizesAsFloat[i];
-                }
-
-                int negatives = 0;
-
-                for (int s = 0; s < count; ++s)
-                {
-                    positionsRead[s] = positionsRead[s] < 0.0f ? candidates[s] : positionsRead[s];
-                    negatives += positionsRead[s] < 0.0f ? 1 : 0;
-                }
-
-                if (negatives > 0)
-                    for (int s = 0; s < count; ++s)
-                        positionsRead[s] = wrappedReadPosition (positionsRead[s], sizesAsFloat[i]);
-
-                for (int s = 0; s < count; ++s)
-                    candidates[s] = positionsRead[s] - sizesAsFloat[i];
-
-                for (int s = 0; s < count; ++s)
-                {
-                    const float r = positionsRead[s] >= sizesAsFloat[i] ? candidates[s] : positionsRead[s];
-                    const int i0 = (int) r;
-                    readIndices[i][s] = i0;
-                    nextIndices[i][s] = i0 + 1 == sizes[i] ? 0 : i0 + 1;
-                    fractions[i][s] = r - (float) i0;
-                }
-            }
-
-            for (int s = 0; s < count; ++s)
-            {
-                float reads[numLines];
-
-                for (int i = 0; i < numLines; ++i)
-                {
-                    const float* line = lines[i];
-                    const float x0 = line[readIndices[i][s]];
-                    const float x1 = line[nextIndices[i][s]];
-                    reads[i] = (x1 - x0) * fractions[i][s] + x0;
-                }
-
-                float sum = 0.0f;
-
-                for (int i = 0; i < numLines; ++i)
-                    sum += reads[i];
-
-                // Householder reflection of order 8: each line is fed its own read minus a quarter of the sum.
-                const float reflection = sum * 0.25f;
-
-                for (int i = 0; i < numLines; ++i)
-                    dampStates[i] = ((reads[i] - reflection) * feedbackGains[i]) * dampInputGain
-                                    + dampCoefficient * dampStates[i];
-
-                const float u = diffused[s];
-
-                for (int i = 0; i < numLines; ++i)
-                    lines[i][writeIndices[i][s]] = dampStates[i] + u * inputGains[i];
-
-                left[start + s] = (((reads[0] - reads[2]) + reads[4]) - reads[6]) * 0.5f;
-                right[start + s] = (((reads[1] - reads[3]) + reads[5]) - reads[7]) * 0.5f;
-            }
-        }
-
-        for (size_t i = 0; i < (size_t) numLines; ++i)
+        for (int chunk = 0; chunk < numChunks; ++chunk)
         {
-            network.writePositions[i] = positions[i];
-            network.dampStates[i] = dampStates[i];
-            network.phases[i] = phases[i];
+            const int next = chunk + 1;
+
+            if (next < numChunks && ! modulation.isReady (next))
+                threads.run (2, [&] (int task) { task == 0 ? runChunk (chunk) : modulation.prepare (next); });
+            else
+                runChunk (chunk);
         }
     }
 }
@@ -187,6 +118,30 @@ void Allpass::setup (double sampleRate, double milliseconds, float newGain)
     buffer.assign ((size_t) std::max (2, (int) (sampleRate * milliseconds / 1000.0)), 0.0f);
     index = 0;
     gain = newGain;
+}
+
+void Allpass::processBlock (const float* input, float* output, int numSamples)
+{
+    // Within one pass over the buffer every slot is read once and then written, so the samples of a
+    // pass do not depend on each other.
+    const int size = (int) buffer.size();
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int count = std::min (numSamples - done, size - index);
+        float* slots = buffer.data() + index;
+
+        for (int t = 0; t < count; ++t)
+        {
+            const float b = slots[t];
+            const float w = b * gain + input[done + t];
+            slots[t] = w;
+            output[done + t] = b - gain * w;
+        }
+
+        index = index + count == size ? 0 : index + count;
+        done += count;
+    }
 }
 
 void ReverbNetwork::prepare (double sampleRate, double rt60Seconds, float size, float dampingHz)
@@ -215,7 +170,43 @@ void ReverbNetwork::prepare (double sampleRate, double rt60Seconds, float size, 
 
 void ReverbNetwork::processSample (float input, float& left, float& right)
 {
-    runNetwork (*this, &input, &left, &right, 1);
+    const float u = diffuserB.process (diffuserA.process (input));
+    std::array<float, numLines> reads;
+    float sum = 0.0f;
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+    {
+        const auto& line = lines[i];
+        const int size = (int) line.size();
+        const float position = ((float) writePositions[i] - (float) lengths[i]) + depth * std::sin (phases[i]);
+        const float r = wrappedReadPosition (position, (float) size);
+        const int i0 = (int) r;
+        const int i1 = i0 + 1 == size ? 0 : i0 + 1;
+        reads[i] = (line[(size_t) i1] - line[(size_t) i0]) * (r - (float) i0) + line[(size_t) i0];
+
+        phases[i] += phaseIncrement;
+
+        if (phases[i] > floatTwoPi)
+            phases[i] -= floatTwoPi;
+
+        sum += reads[i];
+    }
+
+    // Householder reflection of order 8: each line is fed its own read minus a quarter of the sum.
+    const float reflection = sum * 0.25f;
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+    {
+        dampStates[i] = ((reads[i] - reflection) * feedbackGains[i]) * (1.0f - dampCoefficient)
+                        + dampCoefficient * dampStates[i];
+        lines[i][(size_t) writePositions[i]] = dampStates[i] + u * ((i % 2) == 0 ? 0.5f : -0.5f);
+
+        if (++writePositions[i] == (int) lines[i].size())
+            writePositions[i] = 0;
+    }
+
+    left = (((reads[0] - reads[2]) + reads[4]) - reads[6]) * 0.5f;
+    right = (((reads[1] - reads[3]) + reads[5]) - reads[7]) * 0.5f;
 }
 
 juce::AudioBuffer<float> renderReverb (const juce::AudioBuffer<float>& reversedWord,
@@ -226,8 +217,8 @@ juce::AudioBuffer<float> renderReverb (const juce::AudioBuffer<float>& reversedW
     const int wordLength = reversedWord.getNumSamples();
     const int length = tailSamples + wordLength;
 
+    // Every sample of both channels is written by the network.
     juce::AudioBuffer<float> output (2, length);
-    output.clear();
 
     const double buildSeconds = stepSeconds (settings) * settings.count;
     const double size = std::min (buildSeconds * 0.35 + 0.3, 1.0);
@@ -237,17 +228,7 @@ juce::AudioBuffer<float> renderReverb (const juce::AudioBuffer<float>& reversedW
     ReverbNetwork network;
     network.prepare (sampleRate, rt60Seconds, (float) size, dampingHz);
 
-    const auto* wordLeft = reversedWord.getReadPointer (0);
-    const auto* wordRight = reversedWord.getReadPointer (1);
-    auto* left = output.getWritePointer (0);
-    auto* right = output.getWritePointer (1);
-
-    // The mono input goes into the left channel, which the network then overwrites block by block;
-    // after the word the input is the silence the channel was cleared to.
-    for (int n = 0; n < wordLength; ++n)
-        left[n] = (wordLeft[n] + wordRight[n]) * 0.5f;
-
-    runNetwork (network, left, left, right, length);
+    runNetwork (network, reversedWord, output.getWritePointer (0), output.getWritePointer (1), length);
 
     return output;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReverbKernels.h"
 #include "RiserSettings.h"
 
 #include <array>
@@ -25,20 +26,10 @@ struct Allpass
 
         return b - gain * w;
     }
+
+    /** numSamples through the section, one after another; output may be input itself. */
+    void processBlock (const float* input, float* output, int numSamples);
 };
-
-/** Where a modulated read lands inside a line of lineSize samples. Adding lineSize to a tiny
-    negative position can round to lineSize itself, one past the last sample: that wraps to 0. */
-inline float wrappedReadPosition (float position, float lineSize)
-{
-    while (position < 0.0f)
-        position += lineSize;
-
-    if (position >= lineSize)
-        position -= lineSize;
-
-    return position;
-}
 
 /** Two input diffusers, then eight modulated feedback delay lines with a Householder feedback
     matrix and damping in each feedback path. Mono in, stereo out. */
@@ -59,11 +50,16 @@ struct ReverbNetwork
     Allpass diffuserB;                         // 1.9 ms, gain 0.55
 
     void prepare (double sampleRate, double rt60Seconds, float size, float dampingHz);
+
+    /** One sample through the network, step by step: the plain form, which renderReverb's block
+        kernels give bit for bit. */
     void processSample (float input, float& left, float& right);
 };
 
 /** The reverb's wet output alone: 2 channels of tailSamples + the word's length samples, the
-    mono sum of the reversed word followed by tailSamples of silence fed through the network. */
+    mono sum of the reversed word followed by tailSamples of silence fed through the network. The
+    lines run in blocks on the vector kernels of the instruction set in use, their modulation taken
+    from ModulationCache::shared() or computed on the render threads. */
 juce::AudioBuffer<float> renderReverb (const juce::AudioBuffer<float>& reversedWord,
                                        double sampleRate,
                                        int tailSamples,

@@ -1,5 +1,6 @@
 #include "InstructionSets.h"
 #include "RenderThreads.h"
+#include "ReverbNetwork.h"
 #include "RiserRender.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -111,6 +113,51 @@ TEST (RenderThreads, RendersOnSeveralThreadsAtOnceGiveTheSameSamples)
                 EXPECT_EQ (std::memcmp (result.getReadPointer (channel), alone.getReadPointer (channel),
                                         sizeof (float) * (size_t) alone.getNumSamples()), 0)
                     << "mode " << mode;
+        }
+    }
+}
+
+TEST (RenderThreads, ReverbRendersAtSeveralRatesAtOnceGiveTheSamplesOfRendersAlone)
+{
+    // Renders at three rates at once keep replacing each other's cached modulation, so each computes
+    // its own on the pool while the others run. Two chunks of modulation each, and a short word, so
+    // that the test stays quick under ThreadSanitizer.
+    juce::AudioBuffer<float> word (2, 2000);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < word.getNumSamples(); ++i)
+            word.setSample (channel, i, std::sin (0.03f * (float) i * (float) (channel + 2)) * 0.5f);
+
+    const double rates[] = { 44100.0, 48000.0, 96000.0 };
+    const RiserSettings settings;
+    std::vector<juce::AudioBuffer<float>> alone;
+
+    for (const auto rate : rates)
+        alone.push_back (renderReverb (word, rate, 40000, settings));
+
+    std::vector<std::vector<juce::AudioBuffer<float>>> results (std::size (rates));
+    std::vector<std::thread> renders;
+
+    for (size_t r = 0; r < std::size (rates); ++r)
+        renders.emplace_back ([&, r]
+        {
+            for (int round = 0; round < 3; ++round)
+                results[r].push_back (renderReverb (word, rates[r], 40000, settings));
+        });
+
+    for (auto& render : renders)
+        render.join();
+
+    for (size_t r = 0; r < std::size (rates); ++r)
+    {
+        for (const auto& result : results[r])
+        {
+            ASSERT_EQ (result.getNumSamples(), alone[r].getNumSamples());
+
+            for (int channel = 0; channel < 2; ++channel)
+                EXPECT_EQ (std::memcmp (result.getReadPointer (channel), alone[r].getReadPointer (channel),
+                                        sizeof (float) * (size_t) result.getNumSamples()), 0)
+                    << rates[r] << " Hz";
         }
     }
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "InstructionSets.h"
 #include "ReverbNetwork.h"
 #include "TestSignals.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -143,6 +145,48 @@ namespace
         return run;
     }
 
+    /** The network of renderReverb run one processSample after another: the plain form that the
+        render's block kernels must match bit for bit. */
+    juce::AudioBuffer<float> renderSampleBySample (const juce::AudioBuffer<float>& word, double sampleRate,
+                                                   int tailSamples, const RiserSettings& settings)
+    {
+        const auto p = parametersFor (settings);
+        ReverbNetwork network;
+        network.prepare (sampleRate, p.rt60Seconds, p.size, p.dampingHz);
+
+        const int wordLength = word.getNumSamples();
+        juce::AudioBuffer<float> output (2, wordLength + tailSamples);
+
+        for (int n = 0; n < output.getNumSamples(); ++n)
+        {
+            const float input = n < wordLength ? (word.getSample (0, n) + word.getSample (1, n)) * 0.5f : 0.0f;
+            float left = 0.0f, right = 0.0f;
+            network.processSample (input, left, right);
+            output.setSample (0, n, left);
+            output.setSample (1, n, right);
+        }
+
+        return output;
+    }
+
+    /** Every instruction set that this CPU runs, from the portable form up. */
+    std::vector<InstructionSet> instructionSetsOfThisCpu()
+    {
+        std::vector<InstructionSet> sets;
+
+        for (const auto set : { InstructionSet::portable, InstructionSet::sse2, InstructionSet::avx2 })
+            if ((int) set <= (int) bestInstructionSet())
+                sets.push_back (set);
+
+        return sets;
+    }
+
+    /** Puts the CPU's best instruction set back in use when a test that tries the others ends. */
+    struct BestInstructionSetAfterwards
+    {
+        ~BestInstructionSetAfterwards() { useInstructionSet (bestInstructionSet()); }
+    };
+
     int firstNonZero (const juce::AudioBuffer<float>& buffer, int channel)
     {
         for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -212,6 +256,47 @@ TEST (Allpass, ProcessFeedsForwardAndBackThroughTheBuffer)
 
         EXPECT_NEAR (energy, 1.0, 1.0e-5) << milliseconds << " ms";
     }
+}
+
+TEST (Allpass, ProcessBlockGivesTheSamplesOfProcess)
+{
+    // Blocks shorter and longer than the buffer, so that passes end inside a block and at its end.
+    for (double milliseconds : { 2.0, 3.0, 5.0, 207.0 })
+    {
+        Allpass one, blocks;
+        one.setup (1000.0, milliseconds, 0.62f);
+        blocks.setup (1000.0, milliseconds, 0.62f);
+        const auto input = testsignals::noiseBurst (1, 2000, 1000.0);
+        std::vector<float> expected, output ((size_t) input.getNumSamples());
+
+        for (int n = 0; n < input.getNumSamples(); ++n)
+            expected.push_back (one.process (input.getSample (0, n)));
+
+        int done = 0;
+
+        for (int length : { 1, 2, 7, 64, 1 })
+            for (int repeat = 0; repeat < 4; ++repeat, done += length)
+                blocks.processBlock (input.getReadPointer (0) + done, output.data() + done, length);
+
+        blocks.processBlock (input.getReadPointer (0) + done, output.data() + done, input.getNumSamples() - done);
+
+        EXPECT_EQ (std::memcmp (output.data(), expected.data(), sizeof (float) * expected.size()), 0)
+            << milliseconds << " ms";
+        EXPECT_EQ (blocks.index, one.index);
+    }
+
+    // In place, as the reverb render diffuses its input.
+    Allpass one, inPlace;
+    one.setup (44100.0, 4.7, 0.62f);
+    inPlace.setup (44100.0, 4.7, 0.62f);
+    auto samples = testsignals::noiseBurst (1, 5000, 44100.0);
+    std::vector<float> expected;
+
+    for (int n = 0; n < samples.getNumSamples(); ++n)
+        expected.push_back (one.process (samples.getSample (0, n)));
+
+    inPlace.processBlock (samples.getReadPointer (0), samples.getWritePointer (0), samples.getNumSamples());
+    EXPECT_EQ (std::memcmp (samples.getReadPointer (0), expected.data(), sizeof (float) * expected.size()), 0);
 }
 
 TEST (ReverbNetwork, PrepareSetsTheWorkedExampleAt44100)
@@ -479,5 +564,45 @@ TEST (WrappedReadPosition, OrdinaryRendersThatHitTheSizeStayInsideTheLines)
 
         // The stepped network is the one renderReverb runs, so the render meets the same positions.
         EXPECT_TRUE (testsignals::bitIdentical (run.output, renderReverb (word, sampleRate, tail, settings)));
+    }
+}
+
+TEST (RenderReverb, EveryInstructionSetGivesTheSamplesOfTheSampleBySampleNetwork)
+{
+    struct Case
+    {
+        double sampleRate;
+        double bpm;
+        int grid;
+        int count;
+        float swell;
+        int wordLength;
+    };
+
+    const BestInstructionSetAfterwards restore;
+
+    // 1 kHz: lines at their floor of 48 samples, shorter than a block, and a diffuser of 2 samples.
+    // 44.1 kHz at 120 BPM: a read a hair below 0 rounds to the line's size. Above 137 kHz the
+    // modulation reaches the newest samples of the lines and needs a second lap at 192 kHz. 60 BPM,
+    // 1/4 x 12: 12 s, past what the renders keep of the modulation.
+    for (const auto& c : { Case { 1000.0, 140.0, 2, 8, 0.5f, 300 }, Case { 8000.0, 140.0, 3, 16, 0.0f, 1700 },
+                           Case { 44100.0, 120.0, 2, 10, 0.5f, 17640 }, Case { 48000.0, 140.0, 2, 8, 1.0f, 9000 },
+                           Case { 96000.0, 140.0, 3, 4, 0.5f, 5000 }, Case { 176400.0, 140.0, 3, 4, 0.8f, 3000 },
+                           Case { 192000.0, 140.0, 2, 2, 0.5f, 9600 }, Case { 384000.0, 140.0, 3, 2, 0.5f, 4000 },
+                           Case { 48000.0, 60.0, 0, 12, 0.5f, 2000 } })
+    {
+        auto settings = reverbSettings (c.bpm, c.grid, c.count);
+        settings.swell = c.swell;
+        const int tail = std::max (1, juce::roundToInt (stepSeconds (settings) * c.sampleRate)) * settings.count;
+        const auto word = testsignals::sineWithNoise (c.wordLength, c.sampleRate, 220.0, 0.7, 0.1f, c.wordLength);
+        const auto expected = renderSampleBySample (word, c.sampleRate, tail, settings);
+        ASSERT_GT (testsignals::energy (expected, 1, c.wordLength, tail), 0.0);
+
+        for (const auto set : instructionSetsOfThisCpu())
+        {
+            useInstructionSet (set);
+            EXPECT_TRUE (testsignals::bitIdentical (renderReverb (word, c.sampleRate, tail, settings), expected))
+                << c.sampleRate << " Hz, " << c.bpm << " BPM, instruction set " << (int) set;
+        }
     }
 }

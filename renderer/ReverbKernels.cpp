@@ -1,0 +1,565 @@
+#include "ReverbKernels.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+// One block kernel, written once over a vector type and built three times: with plain float and int
+// (the portable form), and with GCC vectors of four and eight lanes inlined into functions built for
+// SSE2 and AVX2. Vectors run along the samples of one line; every lane does what the plain form does
+// to its sample, in the same order, so all three give the same bits.
+#define CALDERVANE_INLINE inline __attribute__ ((always_inline))
+
+namespace
+{
+    constexpr int numLines = ReverbLines::numLines;
+    constexpr int blockSamples = reverbBlockSamples;
+
+    using Floats4 = float __attribute__ ((vector_size (16)));
+    using Ints4 = std::int32_t __attribute__ ((vector_size (16)));
+    using Floats8 = float __attribute__ ((vector_size (32)));
+    using Ints8 = std::int32_t __attribute__ ((vector_size (32)));
+
+    /** The vector type through which a vector loads from and stores to any float or int: aligned as
+        its numbers are. Such an access aliases those numbers only, unlike a memcpy, so values that the
+        kernels keep in other memory need not be read again after each store. */
+    template <typename Vector> struct Unaligned { using Type = Vector; };
+    template <> struct Unaligned<Floats4> { using Type = float __attribute__ ((vector_size (16), aligned (4))); };
+    template <> struct Unaligned<Ints4> { using Type = std::int32_t __attribute__ ((vector_size (16), aligned (4))); };
+    template <> struct Unaligned<Floats8> { using Type = float __attribute__ ((vector_size (32), aligned (4))); };
+    template <> struct Unaligned<Ints8> { using Type = std::int32_t __attribute__ ((vector_size (32), aligned (4))); };
+
+    template <typename Vector>
+    constexpr int lanesOf = (int) (sizeof (Vector) / sizeof (float));
+
+    // Lane access, conversions and loads for plain numbers and vectors alike. Vectors only pass by
+    // reference: a vector passed by value to a function built without AVX would change its ABI.
+    CALDERVANE_INLINE int lane (const int& value, int) { return value; }
+    template <typename Vector> CALDERVANE_INLINE auto lane (const Vector& vector, int k) { return vector[k]; }
+
+    CALDERVANE_INLINE void setLane (float& value, int, float x) { value = x; }
+    CALDERVANE_INLINE void setLane (int& value, int, int x) { value = x; }
+    template <typename Vector, typename Number> CALDERVANE_INLINE void setLane (Vector& vector, int k, Number x)
+    {
+        vector[k] = x;
+    }
+
+    // x into the first lane, then that lane into all: the compilers make a broadcast of the shuffle.
+    CALDERVANE_INLINE void fill (float& value, float x) { value = x; }
+    CALDERVANE_INLINE void fill (int& value, int x) { value = x; }
+    template <typename Vector, typename Number> CALDERVANE_INLINE void fill (Vector& vector, Number x)
+    {
+        Vector first {};
+        first[0] = x;
+
+        if constexpr (lanesOf<Vector> == 4)
+            vector = __builtin_shufflevector (first, first, 0, 0, 0, 0);
+        else
+            vector = __builtin_shufflevector (first, first, 0, 0, 0, 0, 0, 0, 0, 0);
+    }
+
+    /** 0, 1, 2 ... in the lanes: where a vector's lanes lie from its first one when they lie side by side. */
+    template <typename Ints> CALDERVANE_INLINE Ints& ascendingFromZero (Ints& ints)
+    {
+        for (int k = 0; k < lanesOf<Ints>; ++k)
+            setLane (ints, k, k);
+
+        return ints;
+    }
+
+    CALDERVANE_INLINE void convert (int& out, const float& in) { out = (int) in; }
+    CALDERVANE_INLINE void convert (float& out, const int& in) { out = (float) in; }
+    template <typename Out, typename In> CALDERVANE_INLINE void convert (Out& out, const In& in)
+    {
+        out = __builtin_convertvector (in, Out);
+    }
+
+    template <typename Vector, typename Number> CALDERVANE_INLINE void load (Vector& vector, const Number* from)
+    {
+        vector = *reinterpret_cast<const typename Unaligned<Vector>::Type*> (from);
+    }
+
+    template <typename Vector, typename Number> CALDERVANE_INLINE void store (Number* to, const Vector& vector)
+    {
+        *reinterpret_cast<typename Unaligned<Vector>::Type*> (to) = vector;
+    }
+
+    /** Whether every lane of a comparison holds: a plain comparison's bool, or all bits of a vector's. */
+    CALDERVANE_INLINE bool allOf (bool holds) { return holds; }
+    template <typename Mask> CALDERVANE_INLINE bool allOf (const Mask& mask)
+    {
+        std::uint64_t words[sizeof (Mask) / sizeof (std::uint64_t)];
+        std::memcpy (words, &mask, sizeof (Mask));
+        std::uint64_t all = ~std::uint64_t (0);
+
+        for (auto word : words)
+            all &= word;
+
+        return all == ~std::uint64_t (0);
+    }
+
+    /** Rows of lanes x lanes numbers become columns: lane j of row k trades places with lane k of row j. */
+    CALDERVANE_INLINE void transpose (float (&)[1]) {}
+
+    CALDERVANE_INLINE void transpose (Floats4 (&rows)[4])
+    {
+        const Floats4 low01 = __builtin_shufflevector (rows[0], rows[1], 0, 4, 1, 5);
+        const Floats4 high01 = __builtin_shufflevector (rows[0], rows[1], 2, 6, 3, 7);
+        const Floats4 low23 = __builtin_shufflevector (rows[2], rows[3], 0, 4, 1, 5);
+        const Floats4 high23 = __builtin_shufflevector (rows[2], rows[3], 2, 6, 3, 7);
+        rows[0] = __builtin_shufflevector (low01, low23, 0, 1, 4, 5);
+        rows[1] = __builtin_shufflevector (low01, low23, 2, 3, 6, 7);
+        rows[2] = __builtin_shufflevector (high01, high23, 0, 1, 4, 5);
+        rows[3] = __builtin_shufflevector (high01, high23, 2, 3, 6, 7);
+    }
+
+    CALDERVANE_INLINE void transpose (Floats8 (&rows)[8])
+    {
+        // Pairs interleaved within each half, then pairs of pairs, then the halves exchanged.
+        Floats8 a[8], b[8];
+
+        for (int k = 0; k < 8; k += 2)
+        {
+            a[k] = __builtin_shufflevector (rows[k], rows[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            a[k + 1] = __builtin_shufflevector (rows[k], rows[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+
+        for (int k = 0; k < 8; k += 4)
+        {
+            b[k] = __builtin_shufflevector (a[k], a[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            b[k + 1] = __builtin_shufflevector (a[k], a[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            b[k + 2] = __builtin_shufflevector (a[k + 1], a[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+            b[k + 3] = __builtin_shufflevector (a[k + 1], a[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+
+        for (int k = 0; k < 4; ++k)
+        {
+            rows[k] = __builtin_shufflevector (b[k], b[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+            rows[k + 4] = __builtin_shufflevector (b[k], b[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        }
+    }
+
+    /** Where each line reads at each sample of a block, whether a line's reads lie side by side, and
+        how close behind the block's own writes the reads come. None of it depends on what the lines
+        hold. Rows are padded to whole vectors; lanes past the block's end hold positions inside the
+        lines. */
+    struct BlockPlan
+    {
+        alignas (32) int readIndices[numLines][blockSamples];
+        alignas (32) float fractions[numLines][blockSamples];
+
+        // Line i reads [readIndices[i][0], readIndices[i][0] + the block's length] in order.
+        bool readsSideBySide[numLines];
+
+        // The fewest samples by which any read of the block trails the write of its own sample: reads
+        // that trail by more than a block never meet the block's own writes.
+        int nearest = blockSamples + 1;
+    };
+
+    int writeIndexOf (const ReverbLines& lines, int line, int t)
+    {
+        const int unwrapped = lines.writePositions[(size_t) line] + t;
+        const int size = lines.sizes[(size_t) line];
+        return unwrapped >= size ? unwrapped - size : unwrapped;
+    }
+
+    int nextIndexOf (const ReverbLines& lines, int line, int i0)
+    {
+        return i0 + 1 == lines.sizes[(size_t) line] ? 0 : i0 + 1;
+    }
+
+    /** Samples since the block wrote the slot that sample t of the line reads first: 0 is the slot
+        that the sample itself writes, after its reads. The slot after it was written one sample later. */
+    int distanceBehindWrite (const ReverbLines& lines, const BlockPlan& plan, int line, int t)
+    {
+        const int behind = writeIndexOf (lines, line, t) - plan.readIndices[line][t];
+        return behind < 0 ? behind + lines.sizes[(size_t) line] : behind;
+    }
+
+    /** The plain rule for one sample of one line, for the samples where one lap is not enough. */
+    void planSampleWithLaps (const ReverbLines& lines, int line, const float* offsets, int t, BlockPlan& plan)
+    {
+        const float size = (float) lines.sizes[(size_t) line];
+        const float position = ((float) writeIndexOf (lines, line, t) - lines.lengths[(size_t) line]) + offsets[t];
+        const float r = wrappedReadPosition (position, size);
+        const int i0 = (int) r;
+        plan.readIndices[line][t] = i0;
+        plan.fractions[line][t] = r - (float) i0;
+    }
+
+    /** Reads of one line over a block, vector by vector: where each lands (wrappedReadPosition, its
+        first lap taken for every lane) and whether the reads lie side by side. Write positions run
+        as floats from the line's position less its length: whole numbers, exact in float, as the
+        difference of the plain rule is. */
+    template <typename Floats, typename Ints, bool writesWrap, bool lapsMayNotSuffice>
+    CALDERVANE_INLINE bool planReads (const ReverbLines& lines, int line, const float* offsets,
+                                      const float* upcoming, int padded, BlockPlan& plan)
+    {
+        constexpr int lanes = lanesOf<Floats>;
+        const int size = lines.sizes[(size_t) line];
+
+        Floats sizes, zeros, behindWrites, wrapsAt;
+        fill (sizes, (float) size);
+        fill (zeros, 0.0f);
+        Ints expected, negatives, irregular;
+        convert (behindWrites, ascendingFromZero (expected));
+        behindWrites = behindWrites + ((float) lines.writePositions[(size_t) line] - lines.lengths[(size_t) line]);
+        fill (wrapsAt, (float) size - lines.lengths[(size_t) line]);
+        fill (negatives, 0);
+        fill (irregular, 0);
+
+        // Both sides of each choice are computed, so that the loop holds no branches.
+        for (int t = 0; t < padded; t += lanes, behindWrites += (float) lanes)
+        {
+            Floats r;
+            load (r, offsets + t);
+
+            // Each block's offsets fill a page of memory, where the processor's own prefetching stops.
+            __builtin_prefetch (upcoming + t);
+
+            if constexpr (writesWrap)
+            {
+                const Floats wrappedWrites = behindWrites - sizes;
+                r = (behindWrites >= wrapsAt ? wrappedWrites : behindWrites) + r;
+            }
+            else
+            {
+                r = behindWrites + r;
+            }
+
+            const Floats lapped = r + sizes;
+            const Floats position = r < zeros ? lapped : r;
+
+            if constexpr (lapsMayNotSuffice)
+                negatives = negatives | (position < zeros);
+
+            // A position a hair below 0 can round to the size itself when the size is added.
+            const Floats past = position - sizes;
+            const Floats wrapped = position >= sizes ? past : position;
+
+            Ints i0;
+            Floats i0AsFloats;
+            convert (i0, wrapped);
+            convert (i0AsFloats, i0);
+            store (plan.readIndices[line] + t, i0);
+            store (plan.fractions[line] + t, wrapped - i0AsFloats);
+
+            if (t == 0)
+                ascendingFromZero (expected) += lane (i0, 0);
+
+            irregular = irregular | (i0 != expected);
+            expected += lanes;
+        }
+
+        if (! allOf (negatives == 0))
+        {
+            // The modulation swings so far past the spare samples (above about 137 kHz) that one lap
+            // fails to make a position non-negative.
+            for (int t = 0; t < padded; ++t)
+                planSampleWithLaps (lines, line, offsets, t, plan);
+
+            return false;
+        }
+
+        return allOf (irregular == 0) && plan.readIndices[line][0] + padded < size;
+    }
+
+    template <typename Floats, typename Ints>
+    CALDERVANE_INLINE void planLine (const ReverbLines& lines, int line, const float* offsets, const float* upcoming,
+                                     int numSamples, BlockPlan& plan)
+    {
+        constexpr int lanes = lanesOf<Floats>;
+        const int padded = (numSamples + lanes - 1) / lanes * lanes;
+
+        // A block is shorter than any line, so the write position wraps at most once in it.
+        const bool writesWrap = lines.writePositions[(size_t) line] + padded > lines.sizes[(size_t) line];
+        bool sideBySide;
+
+        if (lines.lapsMayNotSuffice)
+            sideBySide = planReads<Floats, Ints, true, true> (lines, line, offsets, upcoming, padded, plan);
+        else if (writesWrap)
+            sideBySide = planReads<Floats, Ints, true, false> (lines, line, offsets, upcoming, padded, plan);
+        else
+            sideBySide = planReads<Floats, Ints, false, false> (lines, line, offsets, upcoming, padded, plan);
+
+        plan.readsSideBySide[line] = sideBySide;
+
+        if (sideBySide)
+        {
+            // Reads and writes both advance one slot a sample, so the distance between them holds.
+            plan.nearest = std::min (plan.nearest, distanceBehindWrite (lines, plan, line, 0));
+            return;
+        }
+
+        for (int t = 0; t < padded; ++t)
+            plan.nearest = std::min (plan.nearest, distanceBehindWrite (lines, plan, line, t));
+    }
+
+    /** Line reads of samples [begin, end), each interpolated between its two neighbours. */
+    template <typename Floats, typename Ints>
+    CALDERVANE_INLINE int readLine (const ReverbLines& lines, const BlockPlan& plan, int line, float* reads,
+                                    int begin, int end)
+    {
+        constexpr int lanes = lanesOf<Floats>;
+        const float* memory = lines.memories[(size_t) line];
+        const int* readIndices = plan.readIndices[line];
+        const int size = lines.sizes[(size_t) line];
+        Ints fromZero;
+        ascendingFromZero (fromZero);
+        int t = begin;
+
+        for (; t + lanes <= end; t += lanes)
+        {
+            Ints i0;
+            load (i0, readIndices + t);
+            const int first = lane (i0, 0);
+            Floats x0, x1, fractions;
+
+            if (plan.readsSideBySide[line] || (allOf (i0 == fromZero + first) && first + lanes < size))
+            {
+                load (x0, memory + first);
+                load (x1, memory + first + 1);
+            }
+            else
+            {
+                for (int k = 0; k < lanes; ++k)
+                {
+                    setLane (x0, k, memory[lane (i0, k)]);
+                    setLane (x1, k, memory[nextIndexOf (lines, line, lane (i0, k))]);
+                }
+            }
+
+            load (fractions, plan.fractions[line] + t);
+            store (reads + t, (x1 - x0) * fractions + x0);
+        }
+
+        return t;
+    }
+
+    /** The Householder reflection's quarter sums and the outputs of samples [begin, end). */
+    template <typename Floats>
+    CALDERVANE_INLINE int sumReads (const float (&reads)[numLines][blockSamples], float* reflections, float* left,
+                                    float* right, int begin, int end)
+    {
+        constexpr int lanes = lanesOf<Floats>;
+        Floats halves, quarters;
+        fill (halves, 0.5f);
+        fill (quarters, 0.25f);
+        int t = begin;
+
+        for (; t + lanes <= end; t += lanes)
+        {
+            Floats sum, o0, o1, o2, o3, o4, o5, o6, o7;
+            load (o0, reads[0] + t);
+            load (o1, reads[1] + t);
+            load (o2, reads[2] + t);
+            load (o3, reads[3] + t);
+            load (o4, reads[4] + t);
+            load (o5, reads[5] + t);
+            load (o6, reads[6] + t);
+            load (o7, reads[7] + t);
+            fill (sum, 0.0f);
+            sum = ((((((((sum + o0) + o1) + o2) + o3) + o4) + o5) + o6) + o7);
+            store (reflections + t, sum * quarters);
+            store (left + t, (((o0 - o2) + o4) - o6) * halves);
+            store (right + t, (((o1 - o3) + o5) - o7) * halves);
+        }
+
+        return t;
+    }
+
+    /** What goes back into the lines over samples [begin, end): each line's read minus the reflection,
+        through its feedback gain and the damping low-pass, plus its share of the diffused input. The
+        low-pass runs one sample after another, the one recursion of the block: for it, rows of a
+        line's samples turn into columns of lines at one sample, and back. The rows of the span turn
+        from the reads into what the lines are to be written. */
+    template <typename Floats>
+    CALDERVANE_INLINE int feedBack (ReverbLines& lines, float (&rowsOfSpan)[numLines][blockSamples],
+                                    const float* reflections, const float* diffused, int begin, int end)
+    {
+        constexpr int lanes = lanesOf<Floats>;
+        constexpr int groups = numLines / lanes;
+        Floats coefficients, dampInputGains, evenInputGains, oddInputGains, states[(size_t) groups];
+        fill (coefficients, lines.dampCoefficient);
+        fill (dampInputGains, 1.0f - lines.dampCoefficient);
+        fill (evenInputGains, 0.5f);
+        fill (oddInputGains, -0.5f);
+
+        for (int g = 0; g < groups; ++g)
+            load (states[g], lines.dampStates.data() + g * lanes);
+
+        int t = begin;
+
+        for (; t + lanes <= end; t += lanes)
+        {
+            Floats reflection, input;
+            load (reflection, reflections + t);
+            load (input, diffused + t);
+
+            for (int g = 0; g < groups; ++g)
+            {
+                Floats rows[(size_t) lanes];
+
+                for (int k = 0; k < lanes; ++k)
+                {
+                    Floats o, gains;
+                    load (o, rowsOfSpan[g * lanes + k] + t);
+                    fill (gains, lines.feedbackGains[(size_t) (g * lanes + k)]);
+                    rows[k] = ((o - reflection) * gains) * dampInputGains;
+                }
+
+                transpose (rows);
+
+                for (int j = 0; j < lanes; ++j)
+                {
+                    states[g] = rows[j] + coefficients * states[g];
+                    rows[j] = states[g];
+                }
+
+                transpose (rows);
+
+                for (int k = 0; k < lanes; ++k)
+                {
+                    const int line = g * lanes + k;
+                    store (rowsOfSpan[line] + t, rows[k] + input * ((line % 2) == 0 ? evenInputGains : oddInputGains));
+                }
+            }
+        }
+
+        for (int g = 0; g < groups; ++g)
+            store (lines.dampStates.data() + g * lanes, states[g]);
+
+        return t;
+    }
+
+    /** Samples [begin, end) of a planned block, whose reads meet none of the writes in between: all
+        reads first, then the reflection, the damping and the writes. Vectors take what they can,
+        plain numbers the rest. */
+    template <typename Floats, typename Ints>
+    CALDERVANE_INLINE void runSpan (ReverbLines& lines, const BlockPlan& plan, const float* diffused, float* left,
+                                    float* right, int begin, int end)
+    {
+        alignas (32) float reads[numLines][blockSamples];
+        alignas (32) float reflections[blockSamples];
+
+        for (int i = 0; i < numLines; ++i)
+        {
+            const int rest = readLine<Floats, Ints> (lines, plan, i, reads[i], begin, end);
+            readLine<float, int> (lines, plan, i, reads[i], rest, end);
+        }
+
+        const int restOfSums = sumReads<Floats> (reads, reflections, left, right, begin, end);
+        sumReads<float> (reads, reflections, left, right, restOfSums, end);
+
+        const int restOfFeeds = feedBack<Floats> (lines, reads, reflections, diffused, begin, end);
+        feedBack<float> (lines, reads, reflections, diffused, restOfFeeds, end);
+
+        // A span is shorter than any line, so its writes wrap at most once.
+        for (int i = 0; i < numLines; ++i)
+        {
+            const int at = writeIndexOf (lines, i, begin);
+            const int beforeEnd = std::min (end - begin, lines.sizes[(size_t) i] - at);
+            float* memory = lines.memories[(size_t) i];
+            std::copy (reads[i] + begin, reads[i] + begin + beforeEnd, memory + at);
+            std::copy (reads[i] + begin + beforeEnd, reads[i] + end, memory);
+        }
+    }
+
+    /** For each sample of a block, how many of the block's own writes before it its reads keep clear
+        of: the reads of sample t meet none of the writes of samples t - clearances[t] to t - 1. */
+    void findClearances (const ReverbLines& lines, const BlockPlan& plan, int numSamples,
+                         int (&clearances)[blockSamples])
+    {
+        for (int t = 0; t < numSamples; ++t)
+        {
+            clearances[t] = blockSamples;
+
+            for (int i = 0; i < numLines; ++i)
+            {
+                const int distance = distanceBehindWrite (lines, plan, i, t);
+
+                // 0: the sample reads the slot that it writes after its reads, and the slot after it.
+                if (distance > 0)
+                    clearances[t] = std::min (clearances[t], distance - 1);
+            }
+        }
+    }
+
+    template <typename Floats, typename Ints>
+    CALDERVANE_INLINE void runBlock (ReverbLines& lines, const BlockOffsets& offsets,
+                                     const float* diffused, float* left, float* right, int numSamples)
+    {
+        BlockPlan plan;
+
+        for (int i = 0; i < numLines; ++i)
+            planLine<Floats, Ints> (lines, i, offsets.lines[(size_t) i], offsets.upcoming + i * blockSamples,
+                                    numSamples, plan);
+
+        if (plan.nearest > blockSamples)
+        {
+            runSpan<Floats, Ints> (lines, plan, diffused, left, right, 0, numSamples);
+        }
+        else
+        {
+            // Where the modulation reaches the newest samples (above about 137 kHz) the block runs in
+            // spans, each as long as every read keeps clear of the span's own writes.
+            int clearances[blockSamples];
+            findClearances (lines, plan, numSamples, clearances);
+
+            for (int begin = 0; begin < numSamples;)
+            {
+                int end = begin + 1;
+
+                while (end < numSamples && clearances[end] > end - begin)
+                    ++end;
+
+                runSpan<Floats, Ints> (lines, plan, diffused, left, right, begin, end);
+                begin = end;
+            }
+        }
+
+        for (int i = 0; i < numLines; ++i)
+            lines.writePositions[(size_t) i] = writeIndexOf (lines, i, numSamples);
+    }
+
+    void runBlockPortable (ReverbLines& lines, const BlockOffsets& offsets,
+                           const float* diffused, float* left, float* right, int numSamples)
+    {
+        runBlock<float, int> (lines, offsets, diffused, left, right, numSamples);
+    }
+
+   #if defined (__x86_64__) || defined (__i386__)
+    __attribute__ ((target ("sse2"))) void runBlockSse2 (ReverbLines& lines,
+                                                        const BlockOffsets& offsets,
+                                                        const float* diffused, float* left, float* right,
+                                                        int numSamples)
+    {
+        runBlock<Floats4, Ints4> (lines, offsets, diffused, left, right, numSamples);
+    }
+
+    __attribute__ ((target ("avx2"))) void runBlockAvx2 (ReverbLines& lines,
+                                                        const BlockOffsets& offsets,
+                                                        const float* diffused, float* left, float* right,
+                                                        int numSamples)
+    {
+        runBlock<Floats8, Ints8> (lines, offsets, diffused, left, right, numSamples);
+    }
+   #endif
+} // namespace
+
+ReverbBlockKernel reverbBlockKernel (InstructionSet set)
+{
+    switch (set)
+    {
+       #if defined (__x86_64__) || defined (__i386__)
+        case InstructionSet::avx2: return runBlockAvx2;
+        case InstructionSet::sse2: return runBlockSse2;
+       #else
+        case InstructionSet::avx2:
+        case InstructionSet::sse2:
+       #endif
+        case InstructionSet::portable: break;
+    }
+
+    return runBlockPortable;
+}
