@@ -10,40 +10,6 @@ namespace
     constexpr float floatTwoPi = 6.2831855f;
     constexpr int numLines = ModulationKey::numLines;
     constexpr int chunkSamples = ModulationChunk::chunkSamples;
-
-    /** The first count samples of chunk from the phases the chunk starts at, each line on a render
-        thread of its own: a line's phases follow one from the other, the lines' do not. */
-    void compute (ModulationChunk& chunk,
-                  const std::array<float, numLines>& phases,
-                  float phaseIncrement,
-                  float depth,
-                  int count,
-                  RenderThreads& threads)
-    {
-        // Past count a tile keeps what an earlier use of the chunk left, or zeros: finite offsets,
-        // which the kernels read past a render's end and never use.
-        threads.run (numLines,
-                     [&] (int line)
-                     {
-                         float phase = phases[(size_t) line];
-
-                         // The phases first, then their sines: calls that wait for no other.
-                         for (int t = 0; t < count; ++t)
-                         {
-                             chunk.offsets[ModulationChunk::indexOf (line, t)] = phase;
-                             const float advanced = phase + phaseIncrement;
-                             phase = advanced > floatTwoPi ? advanced - floatTwoPi : advanced;
-                         }
-
-                         chunk.endPhases[(size_t) line] = phase;
-
-                         for (int t = 0; t < count; ++t)
-                         {
-                             float& offset = chunk.offsets[ModulationChunk::indexOf (line, t)];
-                             offset = depth * std::sin (offset);
-                         }
-                     });
-    }
 } // namespace
 
 bool ModulationKey::operator== (const ModulationKey& other) const
@@ -88,42 +54,145 @@ LineModulation::LineModulation (const ModulationKey& modulationKey,
                                 RenderThreads& renderThreads)
     : key (modulationKey)
     , numSamples (numSamplesToCover)
+    , numChunks ((numSamples + chunkSamples - 1) / chunkSamples)
     , cache (modulationCache)
     , threads (renderThreads)
     , cacheable (cache.find (key))
-    , numFound (cacheable.size())
-    , ready ((size_t) ((numSamples + chunkSamples - 1) / chunkSamples), nullptr)
+    , numFound ((int) cacheable.size())
+    , computed ((size_t) numChunks, nullptr)
+    , units (std::make_unique<std::atomic<int>[]> ((size_t) (numChunks * numLines)))
+    , nextPhases (numFound == 0 ? key.startPhases : cacheable.back()->endPhases)
 {
-    for (size_t chunk = 0; chunk < std::min (numFound, ready.size()); ++chunk)
-        ready[chunk] = cacheable[chunk].get();
-}
-
-LineModulation::~LineModulation()
-{
-    if (cacheable.size() > numFound)
-        cache.offer (key, std::move (cacheable));
-}
-
-void LineModulation::prepare (int chunk)
-{
-    const auto phases = chunk == 0 ? key.startPhases : ready[(size_t) chunk - 1]->endPhases;
-
-    if (chunk < cache.getMaxChunks())
+    // The memory of every chunk to compute is taken before any thread writes into it.
+    for (int chunk = numFound; chunk < numChunks; ++chunk)
     {
-        // Chunks come in order, so this one follows the last one kept.
-        auto computed = std::make_shared<ModulationChunk>();
-        compute (*computed, phases, key.phaseIncrement, key.depth, chunkSamples, threads);
-        ready[(size_t) chunk] = computed.get();
-        cacheable.push_back (std::move (computed));
+        if (chunk < cache.getMaxChunks())
+        {
+            auto own = std::make_shared<ModulationChunk>();
+            computed[(size_t) chunk] = own.get();
+            cacheable.push_back (std::move (own));
+            continue;
+        }
+
+        auto& turn = turns[(size_t) ((chunk - cache.getMaxChunks()) % numTurns)];
+
+        if (turn == nullptr)
+            turn = std::make_unique<ModulationChunk>();
+
+        computed[(size_t) chunk] = turn.get();
+    }
+}
+
+void LineModulation::forEachChunk (const std::function<void (int, const ModulationChunk&)>& use)
+{
+    if (numFound >= numChunks)
+    {
+        for (int chunk = 0; chunk < numChunks; ++chunk)
+            use (chunk, *cacheable[(size_t) chunk]);
+
         return;
     }
 
-    auto& turn = turns[(size_t) chunk % turns.size()];
+    // Whoever reaches a line's offsets of a chunk first computes them. The thread that uses the
+    // chunks starts first and waits only for offsets being computed, so the render ends even on
+    // one thread.
+    threads.run (1 + numLines, [&] (int task) { task == 0 ? useAll (use) : computeAhead (task - 1); });
 
-    if (turn == nullptr)
-        turn = std::make_unique<ModulationChunk>();
+    if ((int) cacheable.size() > numFound)
+        cache.offer (key, std::move (cacheable));
+}
 
-    compute (*turn, phases, key.phaseIncrement, key.depth, std::min (chunkSamples, numSamples - chunk * chunkSamples),
-             threads);
-    ready[(size_t) chunk] = turn.get();
+void LineModulation::useAll (const std::function<void (int, const ModulationChunk&)>& use)
+{
+    for (int chunk = 0; chunk < numChunks; ++chunk)
+    {
+        if (chunk < numFound)
+        {
+            use (chunk, *cacheable[(size_t) chunk]);
+            continue;
+        }
+
+        for (int line = 0; line < numLines; ++line)
+            tryToCompute (chunk, line);
+
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            changed.wait (lock,
+                          [&]
+                          {
+                              for (int line = 0; line < numLines; ++line)
+                                  if (unit (chunk, line) != done)
+                                      return false;
+
+                              return true;
+                          });
+        }
+
+        use (chunk, *computed[(size_t) chunk]);
+
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            numUsed = chunk + 1;
+        }
+
+        changed.notify_all();
+    }
+}
+
+void LineModulation::computeAhead (int line)
+{
+    for (int chunk = numFound; chunk < numChunks; ++chunk)
+    {
+        {
+            // A turn is free once the chunk that had it before has been used.
+            std::unique_lock<std::mutex> lock (mutex);
+            changed.wait (lock, [&] { return chunk < cache.getMaxChunks() + numTurns || numUsed > chunk - numTurns; });
+        }
+
+        if (! tryToCompute (chunk, line))
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            changed.wait (lock, [&] { return unit (chunk, line) == done; });
+        }
+    }
+}
+
+bool LineModulation::tryToCompute (int chunk, int line)
+{
+    int expected = waiting;
+
+    if (! unit (chunk, line).compare_exchange_strong (expected, claimed))
+        return false;
+
+    // A chunk kept for later renders is computed whole. Past count a turn keeps what an earlier
+    // chunk left, or zeros: finite offsets, which the kernels read past a render's end and never use.
+    const int count = chunk < cache.getMaxChunks() ? chunkSamples
+                                                   : std::min (chunkSamples, numSamples - chunk * chunkSamples);
+    auto& memory = *computed[(size_t) chunk];
+    float phase = nextPhases[(size_t) line];
+
+    // The phases first, then their sines: calls that wait for no other.
+    for (int t = 0; t < count; ++t)
+    {
+        memory.offsets[ModulationChunk::indexOf (line, t)] = phase;
+        const float advanced = phase + key.phaseIncrement;
+        phase = advanced > floatTwoPi ? advanced - floatTwoPi : advanced;
+    }
+
+    memory.endPhases[(size_t) line] = phase;
+    nextPhases[(size_t) line] = phase;
+
+    for (int t = 0; t < count; ++t)
+    {
+        float& offset = memory.offsets[ModulationChunk::indexOf (line, t)];
+        offset = key.depth * std::sin (offset);
+    }
+
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        unit (chunk, line) = done;
+    }
+
+    changed.notify_all();
+    return true;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -70,33 +73,46 @@ private:
     Chunks kept;
 };
 
-/** One render's modulation: the cached chunks where there are any, the others computed on the
-    render threads as the render reaches them. Chunks within the cache's bound are offered to it
-    when the render ends; past it, two chunks take turns, so a render of any length holds at most
-    the cache's bound and two chunks more. */
+/** One render's modulation over numSamples: the cached chunks where there are any, the others
+    computed on the render threads ahead of their use. Chunks within the cache's bound are offered
+    to it when the render ends; past it, a few chunks of the render's own take turns, so a render of
+    any length holds at most the cache's bound and those chunks more. */
 class LineModulation
 {
 public:
     LineModulation (const ModulationKey& key, int numSamples, ModulationCache& cache, RenderThreads& threads);
-    ~LineModulation();
 
-    int getNumChunks() const { return (int) ready.size(); }
+    int getNumChunks() const { return numChunks; }
 
-    bool isReady (int chunk) const { return ready[(size_t) chunk] != nullptr; }
-
-    /** Computes chunk (chunk - 1 must be ready), spreading its sines over the render threads. */
-    void prepare (int chunk);
-
-    /** A ready chunk. Past the cache's bound it holds only until chunk + 2 is prepared. */
-    const ModulationChunk& get (int chunk) const { return *ready[(size_t) chunk]; }
+    /** Calls use (chunk, modulation) for every chunk in order, on the calling thread or a render
+        thread, each as soon as its modulation is there, and returns when all calls have returned;
+        then offers the chunks computed within the cache's bound to the cache. Once per render. */
+    void forEachChunk (const std::function<void (int, const ModulationChunk&)>& use);
 
 private:
+    // Chunks past the cache's bound that a render keeps at once: the one in use and those ahead.
+    static constexpr int numTurns = 3;
+
+    // A chunk's offsets of one line are a unit of work: waiting, being computed, or there.
+    enum UnitState { waiting, claimed, done };
+
+    std::atomic<int>& unit (int chunk, int line) { return units[(size_t) (chunk * ModulationKey::numLines + line)]; }
+    bool tryToCompute (int chunk, int line);
+    void useAll (const std::function<void (int, const ModulationChunk&)>& use);
+    void computeAhead (int line);
+
     const ModulationKey key;
     const int numSamples;
+    const int numChunks;
     ModulationCache& cache;
     RenderThreads& threads;
     ModulationCache::Chunks cacheable;
-    size_t numFound = 0;
-    std::array<std::unique_ptr<ModulationChunk>, 2> turns;
-    std::vector<const ModulationChunk*> ready;
+    const int numFound;
+    std::array<std::unique_ptr<ModulationChunk>, numTurns> turns;
+    std::vector<ModulationChunk*> computed;         // where each chunk not found is computed
+    std::unique_ptr<std::atomic<int>[]> units;
+    std::array<float, ModulationKey::numLines> nextPhases {};
+    std::mutex mutex;
+    std::condition_variable changed;
+    int numUsed = 0;                                // guarded by mutex
 };

@@ -50,66 +50,51 @@ namespace
     }
 
     /** The mono sum of a stereo word followed by silence through a freshly prepared network, into
-        numSamples of left and right, chunk by chunk of the lines' modulation. A chunk that is not
-        cached is computed on the render threads while the network runs the chunk before it. The
-        network is used up: its lines and diffusers move on, its positions, states and phases do not. */
+        numSamples of left and right, chunk by chunk of the lines' modulation, which the render
+        threads compute ahead where the cache lacks it. The network is used up: its lines and
+        diffusers move on, its positions, states and phases do not. */
     void runNetwork (ReverbNetwork& network, const juce::AudioBuffer<float>& word, float* left, float* right,
                      int numSamples)
     {
         static_assert (ModulationChunk::tileSamples == reverbBlockSamples, "a block's offsets lie in one tile");
 
         constexpr int chunkSamples = ModulationChunk::chunkSamples;
-        auto& threads = RenderThreads::shared();
-        LineModulation modulation (modulationKeyOf (network), numSamples, ModulationCache::shared(), threads);
+        LineModulation modulation (modulationKeyOf (network), numSamples, ModulationCache::shared(),
+                                   RenderThreads::shared());
         auto lines = linesOf (network);
         const auto runBlock = reverbBlockKernel (currentInstructionSet());
         std::vector<float> diffused ((size_t) std::min (numSamples, chunkSamples));
 
-        const auto runChunk = [&] (int chunk)
-        {
-            const int start = chunk * chunkSamples;
-            const int count = std::min (chunkSamples, numSamples - start);
-            const int inWord = std::clamp (word.getNumSamples() - start, 0, count);
-            const auto* wordLeft = word.getReadPointer (0) + start;
-            const auto* wordRight = word.getReadPointer (1) + start;
-
-            for (int t = 0; t < inWord; ++t)
-                diffused[(size_t) t] = (wordLeft[t] + wordRight[t]) * 0.5f;
-
-            std::fill (diffused.begin() + inWord, diffused.begin() + count, 0.0f);
-            network.diffuserA.processBlock (diffused.data(), diffused.data(), count);
-            network.diffuserB.processBlock (diffused.data(), diffused.data(), count);
-
-            const auto& offsets = modulation.get (chunk);
-            BlockOffsets blockOffsets;
-
-            for (int begin = 0; begin < count; begin += reverbBlockSamples)
+        modulation.forEachChunk (
+            [&] (int chunk, const ModulationChunk& offsets)
             {
-                for (int i = 0; i < ReverbNetwork::numLines; ++i)
-                    blockOffsets.lines[(size_t) i] = offsets.offsetsAt (i, begin);
+                const int start = chunk * chunkSamples;
+                const int count = std::min (chunkSamples, numSamples - start);
+                const int inWord = std::clamp (word.getNumSamples() - start, 0, count);
+                const auto* wordLeft = word.getReadPointer (0) + start;
+                const auto* wordRight = word.getReadPointer (1) + start;
 
-                const int ahead = begin + 2 * reverbBlockSamples;
-                blockOffsets.upcoming = offsets.offsetsAt (0, ahead < count ? ahead : begin);
+                for (int t = 0; t < inWord; ++t)
+                    diffused[(size_t) t] = (wordLeft[t] + wordRight[t]) * 0.5f;
 
-                runBlock (lines, blockOffsets, diffused.data() + begin, left + start + begin, right + start + begin,
-                          std::min (reverbBlockSamples, count - begin));
-            }
-        };
+                std::fill (diffused.begin() + inWord, diffused.begin() + count, 0.0f);
+                network.diffuserA.processBlock (diffused.data(), diffused.data(), count);
+                network.diffuserB.processBlock (diffused.data(), diffused.data(), count);
 
-        const int numChunks = modulation.getNumChunks();
+                BlockOffsets blockOffsets;
 
-        if (numChunks > 0 && ! modulation.isReady (0))
-            modulation.prepare (0);
+                for (int begin = 0; begin < count; begin += reverbBlockSamples)
+                {
+                    for (int i = 0; i < ReverbNetwork::numLines; ++i)
+                        blockOffsets.lines[(size_t) i] = offsets.offsetsAt (i, begin);
 
-        for (int chunk = 0; chunk < numChunks; ++chunk)
-        {
-            const int next = chunk + 1;
+                    const int ahead = begin + 2 * reverbBlockSamples;
+                    blockOffsets.upcoming = offsets.offsetsAt (0, ahead < count ? ahead : begin);
 
-            if (next < numChunks && ! modulation.isReady (next))
-                threads.run (2, [&] (int task) { task == 0 ? runChunk (chunk) : modulation.prepare (next); });
-            else
-                runChunk (chunk);
-        }
+                    runBlock (lines, blockOffsets, diffused.data() + begin, left + start + begin,
+                              right + start + begin, std::min (reverbBlockSamples, count - begin));
+                }
+            });
     }
 }
 

@@ -5,7 +5,6 @@
 #include "ReverbNetwork.h"
 
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace
@@ -43,90 +42,96 @@ namespace
         return offsets;
     }
 
-    /** Prepares every chunk of a modulation in turn and counts the offsets that differ from the
-        plain rule's, each chunk checked while it is ready. */
-    int mismatchesOverAllChunks (LineModulation& modulation, const ModulationKey& key, int numSamples)
+    struct Use
+    {
+        int chunksInOrder = 0;  // calls that came with the chunk after the one before
+        int mismatches = 0;     // offsets that differ from the plain rule's
+    };
+
+    /** A render's use of its modulation, each chunk checked against the plain rule while it is in use. */
+    Use useAndCheck (LineModulation& modulation, const ModulationKey& key, int numSamples)
     {
         std::vector<std::vector<float>> expected;
 
         for (int line = 0; line < ModulationKey::numLines; ++line)
             expected.push_back (plainOffsets (key, line, numSamples));
 
-        int mismatches = 0;
+        Use use;
 
-        for (int chunk = 0; chunk < modulation.getNumChunks(); ++chunk)
-        {
-            if (! modulation.isReady (chunk))
-                modulation.prepare (chunk);
+        modulation.forEachChunk (
+            [&] (int chunk, const ModulationChunk& offsets)
+            {
+                use.chunksInOrder += chunk == use.chunksInOrder ? 1 : 0;
 
-            const auto& ready = modulation.get (chunk);
+                for (int line = 0; line < ModulationKey::numLines; ++line)
+                    for (int t = 0; t < chunkSamples && chunk * chunkSamples + t < numSamples; ++t)
+                        if (*offsets.offsetsAt (line, t) != expected[(size_t) line][(size_t) (chunk * chunkSamples + t)])
+                            ++use.mismatches;
+            });
 
-            for (int line = 0; line < ModulationKey::numLines; ++line)
-                for (int t = 0; t < chunkSamples && chunk * chunkSamples + t < numSamples; ++t)
-                    if (*ready.offsetsAt (line, t) != expected[(size_t) line][(size_t) (chunk * chunkSamples + t)])
-                        ++mismatches;
-        }
-
-        return mismatches;
+        return use;
     }
 } // namespace
 
 TEST (LineModulation, OffsetsAreTheDepthTimesTheSineOfEachLinesPhase)
 {
-    RenderThreads threads (3);
-
-    // 3.5 chunks through a cache that keeps 2: the last two chunks take turns in the render's own memory.
-    for (double sampleRate : { 8000.0, 48000.0, 192000.0 })
+    // 5.5 chunks through a cache that keeps 2: the others take turns in the render's own memory. On
+    // one thread the user computes everything itself; with workers they compute ahead of it.
+    for (int numWorkers : { 0, 3 })
     {
-        SCOPED_TRACE (testing::Message() << sampleRate << " Hz");
-        const auto key = keyAt (sampleRate);
-        const int numSamples = chunkSamples * 3 + chunkSamples / 2;
-        ModulationCache cache (2);
+        RenderThreads threads (numWorkers);
 
+        for (double sampleRate : { 8000.0, 48000.0 })
         {
-            LineModulation first (key, numSamples, cache, threads);
-            EXPECT_EQ (first.getNumChunks(), 4);
-            EXPECT_FALSE (first.isReady (0));
-            EXPECT_EQ (mismatchesOverAllChunks (first, key, numSamples), 0);
-        }
+            SCOPED_TRACE (testing::Message() << sampleRate << " Hz, " << numWorkers << " workers");
+            const auto key = keyAt (sampleRate);
+            const int numSamples = chunkSamples * 5 + chunkSamples / 2;
+            ModulationCache cache (2);
 
-        // The next render at the rate finds the chunks within the bound and computes the others again.
-        LineModulation second (key, numSamples, cache, threads);
-        EXPECT_TRUE (second.isReady (0));
-        EXPECT_TRUE (second.isReady (1));
-        EXPECT_FALSE (second.isReady (2));
-        EXPECT_EQ (mismatchesOverAllChunks (second, key, numSamples), 0);
+            LineModulation first (key, numSamples, cache, threads);
+            ASSERT_EQ (first.getNumChunks(), 6);
+            const auto firstUse = useAndCheck (first, key, numSamples);
+            EXPECT_EQ (firstUse.chunksInOrder, 6);
+            EXPECT_EQ (firstUse.mismatches, 0);
+            EXPECT_EQ (cache.find (key).size(), 2u);
+
+            // The next render at the rate takes the chunks within the bound and computes the others again.
+            LineModulation second (key, numSamples, cache, threads);
+            const auto secondUse = useAndCheck (second, key, numSamples);
+            EXPECT_EQ (secondUse.chunksInOrder, 6);
+            EXPECT_EQ (secondUse.mismatches, 0);
+        }
     }
 }
 
 TEST (ModulationCache, KeepsOneRateUpToItsBound)
 {
-    RenderThreads threads (1);
+    RenderThreads threads (2);
     ModulationCache cache (3);
     const auto key48 = keyAt (48000.0), key44 = keyAt (44100.0);
     EXPECT_TRUE (cache.find (key48).empty());
 
-    const auto prepareAll = [] (LineModulation& modulation)
-    {
-        for (int chunk = 0; chunk < modulation.getNumChunks(); ++chunk)
-            if (! modulation.isReady (chunk))
-                modulation.prepare (chunk);
-    };
-
     const auto render = [&] (const ModulationKey& key, int numChunks)
     {
         LineModulation modulation (key, numChunks * chunkSamples, cache, threads);
-        prepareAll (modulation);
+        modulation.forEachChunk ([] (int, const ModulationChunk&) {});
     };
 
     // A render that started before the cache held anything and ends after a longer one: the longer
     // run of chunks stays.
-    auto overlapping = std::make_unique<LineModulation> (key48, 2 * chunkSamples, cache, threads);
-    render (key48, 5);
-    const auto kept = cache.find (key48);
+    ModulationCache::Chunks kept;
+    LineModulation overlapping (key48, 2 * chunkSamples, cache, threads);
+    overlapping.forEachChunk (
+        [&] (int chunk, const ModulationChunk&)
+        {
+            if (chunk == 0)
+            {
+                render (key48, 5);
+                kept = cache.find (key48);
+            }
+        });
+
     ASSERT_EQ (kept.size(), 3u);
-    prepareAll (*overlapping);
-    overlapping.reset();
     EXPECT_EQ (cache.find (key48), kept);
 
     // Renders that find chunks and compute more past the bound add none.
