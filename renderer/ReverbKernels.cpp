@@ -304,9 +304,26 @@ namespace
         const float* memory = lines.memories[(size_t) line];
         const int* readIndices = plan.readIndices[line];
         const int size = lines.sizes[(size_t) line];
+        int t = begin;
+
+        if (plan.readsSideBySide[line])
+        {
+            const float* first = memory + readIndices[0];
+
+            for (; t + lanes <= end; t += lanes)
+            {
+                Floats x0, x1, fractions;
+                load (x0, first + t);
+                load (x1, first + t + 1);
+                load (fractions, plan.fractions[line] + t);
+                store (reads + t, (x1 - x0) * fractions + x0);
+            }
+
+            return t;
+        }
+
         Ints fromZero;
         ascendingFromZero (fromZero);
-        int t = begin;
 
         for (; t + lanes <= end; t += lanes)
         {
@@ -315,7 +332,7 @@ namespace
             const int first = lane (i0, 0);
             Floats x0, x1, fractions;
 
-            if (plan.readsSideBySide[line] || (allOf (i0 == fromZero + first) && first + lanes < size))
+            if (allOf (i0 == fromZero + first) && first + lanes < size)
             {
                 load (x0, memory + first);
                 load (x1, memory + first + 1);
@@ -372,18 +389,19 @@ namespace
         through its feedback gain and the damping low-pass, plus its share of the diffused input. The
         low-pass runs one sample after another, the one recursion of the block: for it, rows of a
         line's samples turn into columns of lines at one sample, and back. The rows of the span turn
-        from the reads into what the lines are to be written. */
+        into destinations[line] from sample spanBegin on: the line's memory or the span's rows. */
     template <typename Floats>
-    CALDERVANE_INLINE int feedBack (ReverbLines& lines, float (&rowsOfSpan)[numLines][blockSamples],
+    CALDERVANE_INLINE int feedBack (ReverbLines& lines, const float (&rowsOfSpan)[numLines][blockSamples],
+                                    float* const (&destinations)[numLines], int spanBegin,
                                     const float* reflections, const float* diffused, int begin, int end)
     {
         constexpr int lanes = lanesOf<Floats>;
         constexpr int groups = numLines / lanes;
-        Floats coefficients, dampInputGains, evenInputGains, oddInputGains, states[(size_t) groups];
+        Floats coefficients, dampInputGains, halves, negativeHalves, states[(size_t) groups];
         fill (coefficients, lines.dampCoefficient);
         fill (dampInputGains, 1.0f - lines.dampCoefficient);
-        fill (evenInputGains, 0.5f);
-        fill (oddInputGains, -0.5f);
+        fill (halves, 0.5f);
+        fill (negativeHalves, -0.5f);
 
         for (int g = 0; g < groups; ++g)
             load (states[g], lines.dampStates.data() + g * lanes);
@@ -395,6 +413,8 @@ namespace
             Floats reflection, input;
             load (reflection, reflections + t);
             load (input, diffused + t);
+            const Floats evenLinesInput = input * halves;
+            const Floats oddLinesInput = input * negativeHalves;
 
             for (int g = 0; g < groups; ++g)
             {
@@ -421,7 +441,8 @@ namespace
                 for (int k = 0; k < lanes; ++k)
                 {
                     const int line = g * lanes + k;
-                    store (rowsOfSpan[line] + t, rows[k] + input * ((line % 2) == 0 ? evenInputGains : oddInputGains));
+                    store (destinations[line] + (t - spanBegin),
+                           rows[k] + ((line % 2) == 0 ? evenLinesInput : oddLinesInput));
                 }
             }
         }
@@ -451,14 +472,28 @@ namespace
         const int restOfSums = sumReads<Floats> (reads, reflections, left, right, begin, end);
         sumReads<float> (reads, reflections, left, right, restOfSums, end);
 
-        const int restOfFeeds = feedBack<Floats> (lines, reads, reflections, diffused, begin, end);
-        feedBack<float> (lines, reads, reflections, diffused, restOfFeeds, end);
+        // Where a line's writes in the span lie side by side, they go straight into its memory; where
+        // the line's end falls inside the span (a span is shorter than any line, so it wraps at most
+        // once), into the span's rows first, and from there in two pieces.
+        float* destinations[numLines];
 
-        // A span is shorter than any line, so its writes wrap at most once.
         for (int i = 0; i < numLines; ++i)
         {
             const int at = writeIndexOf (lines, i, begin);
-            const int beforeEnd = std::min (end - begin, lines.sizes[(size_t) i] - at);
+            const bool sideBySide = at + (end - begin) <= lines.sizes[(size_t) i];
+            destinations[i] = sideBySide ? lines.memories[(size_t) i] + at : reads[i] + begin;
+        }
+
+        const int rest = feedBack<Floats> (lines, reads, destinations, begin, reflections, diffused, begin, end);
+        feedBack<float> (lines, reads, destinations, begin, reflections, diffused, rest, end);
+
+        for (int i = 0; i < numLines; ++i)
+        {
+            if (destinations[i] != reads[i] + begin)
+                continue;
+
+            const int at = writeIndexOf (lines, i, begin);
+            const int beforeEnd = lines.sizes[(size_t) i] - at;
             float* memory = lines.memories[(size_t) i];
             std::copy (reads[i] + begin, reads[i] + begin + beforeEnd, memory + at);
             std::copy (reads[i] + begin + beforeEnd, reads[i] + end, memory);
