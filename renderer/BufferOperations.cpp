@@ -1,29 +1,47 @@
 #include "BufferOperations.h"
 
+#include "LoopPieces.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 // These loops read the samples themselves: juce::AudioBuffer skips reverse() and getMagnitude()
-// for a buffer flagged as clear, and its getMagnitude() does not see NaN.
+// for a buffer flagged as clear, and its getMagnitude() does not see NaN. Loops that write take the
+// channel pointers once on the calling thread: getWritePointer() writes that flag, and the pieces run
+// on several threads.
 
-int sanitize (juce::AudioBuffer<float>& buffer)
+int sanitizeSamples (float* samples, int numSamples)
 {
     int replaced = 0;
 
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    // Every sample is stored back, unchanged when finite, so the loop has no branch and vectorises.
+    for (int i = 0; i < numSamples; ++i)
     {
-        auto* samples = buffer.getWritePointer (channel);
-
-        // Every sample is stored back, unchanged when finite, so the loop has no branch and vectorises.
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const float x = samples[i];
-            const bool finite = std::isfinite (x);
-            samples[i] = finite ? x : 0.0f;
-            replaced += finite ? 0 : 1;
-        }
+        const float x = samples[i];
+        const bool finite = std::isfinite (x);
+        samples[i] = finite ? x : 0.0f;
+        replaced += finite ? 0 : 1;
     }
+
+    return replaced;
+}
+
+int sanitize (juce::AudioBuffer<float>& buffer)
+{
+    std::atomic<int> replaced { 0 };
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    forEachPiece (buffer.getNumSamples(), streamingPieceSamples,
+                  [&] (int begin, int end)
+                  {
+                      int replacedHere = 0;
+
+                      for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                          replacedHere += sanitizeSamples (channels[channel] + begin, end - begin);
+
+                      replaced += replacedHere;
+                  });
 
     return replaced;
 }
@@ -58,7 +76,7 @@ float largestMagnitude (const float* samples, int numSamples, float peak)
     return peak;
 }
 
-float peakMagnitude (const juce::AudioBuffer<float>& buffer)
+void SharedPeak::measure (const juce::AudioBuffer<float>& buffer, int begin, int end)
 {
     float peak = 0.0f;
     bool holdsNaN = false;
@@ -66,35 +84,82 @@ float peakMagnitude (const juce::AudioBuffer<float>& buffer)
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         const auto* samples = buffer.getReadPointer (channel);
-        peak = largestMagnitude (samples, buffer.getNumSamples(), peak);
+        peak = largestMagnitude (samples + begin, end - begin, peak);
 
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (int i = begin; i < end; ++i)
             holdsNaN = holdsNaN || std::isnan (samples[i]);
     }
 
-    return holdsNaN ? std::numeric_limits<float>::quiet_NaN() : peak;
+    // Maxima taken in any order give the same result: no NaN reaches the comparison.
+    auto seen = largest.load();
+
+    while (seen < peak && ! largest.compare_exchange_weak (seen, peak))
+    {
+    }
+
+    if (holdsNaN)
+        sawNaN = true;
+}
+
+float SharedPeak::get() const
+{
+    return sawNaN ? std::numeric_limits<float>::quiet_NaN() : largest.load();
+}
+
+float peakMagnitude (const juce::AudioBuffer<float>& buffer)
+{
+    SharedPeak peak;
+    forEachPiece (buffer.getNumSamples(), streamingPieceSamples,
+                  [&] (int begin, int end) { peak.measure (buffer, begin, end); });
+    return peak.get();
+}
+
+std::optional<float> normalisingGain (float peak, float db)
+{
+    if (! std::isfinite (peak) || peak < 1.0e-6f)
+        return std::nullopt;
+
+    return dbToGain (db) / peak;
+}
+
+void scalePeakToDb (juce::AudioBuffer<float>& buffer, float peak, float db)
+{
+    const auto gain = normalisingGain (peak, db);
+
+    if (! gain)
+        return;
+
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    forEachPiece (buffer.getNumSamples(), streamingPieceSamples,
+                  [&] (int begin, int end)
+                  {
+                      for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                          juce::FloatVectorOperations::multiply (channels[channel] + begin, *gain, end - begin);
+                  });
 }
 
 void normaliseToDb (juce::AudioBuffer<float>& buffer, float db)
 {
-    const float peak = peakMagnitude (buffer);
-
-    if (! std::isfinite (peak) || peak < 1.0e-6f)
-        return;
-
-    const float gain = dbToGain (db) / peak;
-
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel), gain, buffer.getNumSamples());
+    scalePeakToDb (buffer, peakMagnitude (buffer), db);
 }
 
 void reverseChannels (juce::AudioBuffer<float>& buffer)
 {
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-    {
-        auto* samples = buffer.getWritePointer (channel);
-        std::reverse (samples, samples + buffer.getNumSamples());
-    }
+    const int numSamples = buffer.getNumSamples();
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    // Pieces of the first half, each sample swapped with its mirror, as std::reverse does.
+    forEachPiece (numSamples / 2, streamingPieceSamples,
+                  [&] (int begin, int end)
+                  {
+                      for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                      {
+                          auto* samples = channels[channel];
+                          std::swap_ranges (samples + begin, samples + end,
+                                            std::reverse_iterator<float*> (samples + numSamples - begin));
+                      }
+                  });
 }
 
 float dbToGain (float db)

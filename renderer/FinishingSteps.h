@@ -33,3 +33,12 @@ void applyWidth (juce::AudioBuffer<float>& buffer, float width);
 
 /** Raised-cosine fades in and out, each at most half of the buffer long. */
 void applyFades (juce::AudioBuffer<float>& buffer, int fadeInSamples, int fadeOutSamples);
+
+// Steps that follow each other in the riser, in fewer passes over the buffer with the same samples.
+
+/** applyHighPass, then applyTone. */
+void applyHighPassAndTone (juce::AudioBuffer<float>& buffer, double sampleRate, double frequency, float tone);
+
+/** applyDrive, applyWidth, applyFades and then sanitize; returns the peak magnitude of the result. */
+float applyDriveWidthFadesAndSanitize (juce::AudioBuffer<float>& buffer, float drive, float width,
+                                       int fadeInSamples, int fadeOutSamples);

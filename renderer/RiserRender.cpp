@@ -3,6 +3,7 @@
 #include "BufferOperations.h"
 #include "DelayRender.h"
 #include "FinishingSteps.h"
+#include "LoopPieces.h"
 #include "ReverbNetwork.h"
 
 #include <algorithm>
@@ -31,16 +32,22 @@ juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word,
 
     const int buildSamples = stepSamples * settings.count;
 
-    // Copied through the channel pointers: JUCE's own copies treat a buffer flagged as cleared as silent.
+    // The word's first two channels cleaned and turned round, read through the channel pointers:
+    // JUCE's own copies treat a buffer flagged as cleared as silent.
     juce::AudioBuffer<float> reversed (2, wordLength);
+    auto* const* reversedChannels = reversed.getArrayOfWritePointers();
 
-    for (int channel = 0; channel < 2; ++channel)
-        juce::FloatVectorOperations::copy (reversed.getWritePointer (channel),
-                                           word.getReadPointer (channel),
-                                           wordLength);
-
-    sanitize (reversed);
-    reverseChannels (reversed);
+    forEachPiece (wordLength, streamingPieceSamples,
+                  [&] (int begin, int end)
+                  {
+                      for (int channel = 0; channel < 2; ++channel)
+                      {
+                          const auto* forward = word.getReadPointer (channel);
+                          std::reverse_copy (forward + wordLength - end, forward + wordLength - begin,
+                                             reversedChannels[channel] + begin);
+                          sanitizeSamples (reversedChannels[channel] + begin, end - begin);
+                      }
+                  });
 
     auto wet = delayMode ? renderDelay (reversed, sampleRate, stepSamples, settings)
                          : renderReverb (reversed, sampleRate, buildSamples, settings);
@@ -53,23 +60,38 @@ juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word,
     {
         reverseChannels (wet);
         output = std::move (wet);
+        auto* const* channels = output.getArrayOfWritePointers();
 
-        for (int channel = 0; channel < 2; ++channel)
-            juce::FloatVectorOperations::add (output.getWritePointer (channel) + buildSamples,
-                                              word.getReadPointer (channel),
-                                              wordLength);
+        forEachPiece (output.getNumSamples(), streamingPieceSamples,
+                      [&] (int begin, int end)
+                      {
+                          for (int channel = 0; channel < 2; ++channel)
+                          {
+                              const int wordBegin = std::max (begin, buildSamples);
+                              const auto* forward = word.getReadPointer (channel) - buildSamples;
 
-        sanitize (output);
+                              if (wordBegin < end)
+                                  juce::FloatVectorOperations::add (channels[channel] + wordBegin, forward + wordBegin,
+                                                                    end - wordBegin);
+
+                              sanitizeSamples (channels[channel] + begin, end - begin);
+                          }
+                      });
     }
     else
     {
         output.setSize (2, buildSamples);
+        auto* const* channels = output.getArrayOfWritePointers();
 
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            const auto* wetEnd = wet.getReadPointer (channel) + wet.getNumSamples();
-            std::reverse_copy (wetEnd - buildSamples, wetEnd, output.getWritePointer (channel));
-        }
+        forEachPiece (buildSamples, streamingPieceSamples,
+                      [&] (int begin, int end)
+                      {
+                          for (int channel = 0; channel < 2; ++channel)
+                          {
+                              const auto* wetEnd = wet.getReadPointer (channel) + wet.getNumSamples();
+                              std::reverse_copy (wetEnd - end, wetEnd - begin, channels[channel] + begin);
+                          }
+                      });
     }
 
     switch (settings.character)
@@ -81,12 +103,10 @@ juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word,
         default: break;
     }
 
-    applyHighPass (output, sampleRate, 80.0);
-    applyTone (output, sampleRate, settings.tone);
-    applyDrive (output, settings.drive);
-    applyWidth (output, settings.width);
-    applyFades (output, (int) (sampleRate * 0.01), (int) (sampleRate * (settings.includeWord ? 0.01 : 0.0015)));
-    sanitize (output);
-    normaliseToDb (output, settings.levelDb);
+    applyHighPassAndTone (output, sampleRate, 80.0, settings.tone);
+    const auto fadeIn = (int) (sampleRate * 0.01);
+    const auto fadeOut = (int) (sampleRate * (settings.includeWord ? 0.01 : 0.0015));
+    const float peak = applyDriveWidthFadesAndSanitize (output, settings.drive, settings.width, fadeIn, fadeOut);
+    scalePeakToDb (output, peak, settings.levelDb);
     return output;
 }

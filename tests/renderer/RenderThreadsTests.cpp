@@ -1,4 +1,5 @@
 #include "InstructionSets.h"
+#include "RenderForms.h"
 #include "RenderThreads.h"
 #include "ReverbNetwork.h"
 #include "RiserRender.h"
@@ -77,7 +78,8 @@ TEST (InstructionSets, AChosenSetNeverExceedsWhatTheCpuRuns)
 
 TEST (RenderThreads, RendersOnSeveralThreadsAtOnceGiveTheSameSamples)
 {
-    // A short word, so that the test stays quick under ThreadSanitizer; both modes.
+    // A short word, so that the test stays quick under ThreadSanitizer; both modes. The renders
+    // must give the samples of a render of the portable form on one thread.
     juce::AudioBuffer<float> word (2, 2000);
 
     for (int channel = 0; channel < 2; ++channel)
@@ -95,7 +97,15 @@ TEST (RenderThreads, RendersOnSeveralThreadsAtOnceGiveTheSameSamples)
         settings.tone = 0.5f;
         settings.includeWord = true;
 
-        const auto alone = renderRiser (word, 48000.0, settings);
+        const auto alone = [&]
+        {
+            const renderforms::UsingForm chosen (renderforms::reference());
+            return renderRiser (word, 48000.0, settings);
+        }();
+
+        // Every render cuts its loops and its repeats into small pieces that the pool's workers
+        // share out among all three.
+        const renderforms::UsingForm chosen ({ bestInstructionSet(), { true, 64 }, "small pieces on the pool" });
         std::vector<juce::AudioBuffer<float>> results (3);
         std::vector<std::thread> renders;
 
