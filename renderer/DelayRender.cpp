@@ -1,179 +1,157 @@
 #include "DelayRender.h"
 
 #include "BufferOperations.h"
-#include "Filters.h"
+#include "DelayPasses.h"
+#include "LoopPieces.h"
 
-#if JUCE_INTEL && JUCE_USE_SSE_INTRINSICS
- #include <emmintrin.h>
-#endif
+#include <atomic>
+#include <thread>
+
+// Repeat j filters what repeat j - 1 left in the copy and adds the result from j x stepSamples on.
+// Rather than one whole pass after another, the repeats run staggered by one grid step: at output
+// sample o every repeat j works on copy sample o - j x stepSamples, and they add to o in ascending
+// order. Each repeat reads what the one before it wrote a grid step earlier, so their recursions
+// overlap; taken in ascending order they add to every output sample in the order of whole passes,
+// and every sample sees the same operations as in one pass after another.
+//
+// Groups of consecutive repeats run on different threads, each a stretch of output samples behind
+// the group before it: a group starts on a stretch only once the group before has added to all of
+// it, which is also long after it wrote every copy sample the group reads there.
 
 namespace
 {
-    /** One repeat's filters on both channels and its channel gains. */
-    struct PassFilters
-    {
-        OnePole lowPasses[2];
-        Biquad highPasses[2];
-        float leftGain = 1.0f;     // of the mid signal, in PING-PONG only
-        float rightGain = 1.0f;
-    };
+    // The most repeats there are.
+    constexpr int maxRepeats = 16;
 
-    /** The buffers every repeat works on and the gain of one pass. */
-    struct PassTarget
-    {
-        float* copyLeft;
-        float* copyRight;
-        float* left;
-        float* right;
-        float repeatGain;
-    };
-
-    /** numPasses repeats, each over numSteps samples of the copy from its own first index, in
-        place, each adding what it leaves to the output from outputStart on, in the order of the
-        repeats. All repeats share the filter coefficients; the states stay in locals for the loop
-        and go back afterwards. */
-    template <int numPasses, bool pingPong>
-    void runPasses (const PassTarget& target, PassFilters* passes, const int* firstIndices, int numSteps,
-                    int outputStart)
-    {
-        auto* copyLeft = target.copyLeft;
-        auto* copyRight = target.copyRight;
-        auto* left = target.left;
-        auto* right = target.right;
-
-       #if JUCE_INTEL && JUCE_USE_SSE_INTRINSICS
-        // The two channels of a repeat side by side in one register, left in the lowest lane: the
-        // same single- and double-precision operations, in the same order, as OnePole::process,
-        // Biquad::process and the gains apply to each channel alone.
-        const auto& lowPass = passes[0].lowPasses[0];
-        const auto& highPass = passes[0].highPasses[0];
-        const __m128 coefficient = _mm_set1_ps (lowPass.coefficient);
-        const __m128 inputWeight = _mm_set1_ps (1.0f - lowPass.coefficient);
-        const __m128d b0 = _mm_set1_pd (highPass.b0);
-        const __m128d b1 = _mm_set1_pd (highPass.b1);
-        const __m128d b2 = _mm_set1_pd (highPass.b2);
-        const __m128d a1 = _mm_set1_pd (highPass.a1);
-        const __m128d a2 = _mm_set1_pd (highPass.a2);
-        const __m128 gain = _mm_set1_ps (target.repeatGain);
-        const __m128 half = _mm_set1_ps (0.5f);
-
-        __m128 lowStates[(size_t) numPasses];
-        __m128d z1s[(size_t) numPasses];
-        __m128d z2s[(size_t) numPasses];
-        __m128 sideGains[(size_t) numPasses];
-
-        for (int n = 0; n < numPasses; ++n)
-        {
-            const auto& pass = passes[n];
-            lowStates[n] = _mm_set_ps (0.0f, 0.0f, pass.lowPasses[1].state, pass.lowPasses[0].state);
-            z1s[n] = _mm_set_pd (pass.highPasses[1].z1, pass.highPasses[0].z1);
-            z2s[n] = _mm_set_pd (pass.highPasses[1].z2, pass.highPasses[0].z2);
-            sideGains[n] = _mm_set_ps (0.0f, 0.0f, pass.rightGain, pass.leftGain);
-        }
-
-        const auto secondLane = [] (__m128 x) { return _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)); };
-
-        for (int s = 0; s < numSteps; ++s)
-        {
-            const int o = outputStart + s;
-            __m128 sum = _mm_unpacklo_ps (_mm_load_ss (left + o), _mm_load_ss (right + o));
-
-            for (int n = 0; n < numPasses; ++n)
-            {
-                const int i = firstIndices[n] + s;
-                const __m128 x = _mm_unpacklo_ps (_mm_load_ss (copyLeft + i), _mm_load_ss (copyRight + i));
-
-                lowStates[n] = _mm_add_ps (_mm_mul_ps (inputWeight, x), _mm_mul_ps (coefficient, lowStates[n]));
-                const __m128d v = _mm_cvtps_pd (lowStates[n]);
-                const __m128d y = _mm_add_pd (_mm_mul_pd (v, b0), z1s[n]);
-                z1s[n] = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (v, b1), _mm_mul_pd (y, a1)), z2s[n]);
-                z2s[n] = _mm_sub_pd (_mm_mul_pd (v, b2), _mm_mul_pd (y, a2));
-                const __m128 filtered = _mm_mul_ps (_mm_cvtpd_ps (y), gain);
-
-                _mm_store_ss (copyLeft + i, filtered);
-                _mm_store_ss (copyRight + i, secondLane (filtered));
-
-                if constexpr (pingPong)
-                {
-                    const __m128 mid = _mm_mul_ss (_mm_add_ss (filtered, secondLane (filtered)), half);
-                    const __m128 mids = _mm_shuffle_ps (mid, mid, _MM_SHUFFLE (0, 0, 0, 0));
-                    sum = _mm_add_ps (sum, _mm_mul_ps (mids, sideGains[n]));
-                }
-                else
-                {
-                    sum = _mm_add_ps (sum, filtered);
-                }
-            }
-
-            _mm_store_ss (left + o, sum);
-            _mm_store_ss (right + o, secondLane (sum));
-        }
-
-        for (int n = 0; n < numPasses; ++n)
-        {
-            auto& pass = passes[n];
-            pass.lowPasses[0].state = _mm_cvtss_f32 (lowStates[n]);
-            pass.lowPasses[1].state = _mm_cvtss_f32 (secondLane (lowStates[n]));
-            _mm_storel_pd (&pass.highPasses[0].z1, z1s[n]);
-            _mm_storeh_pd (&pass.highPasses[1].z1, z1s[n]);
-            _mm_storel_pd (&pass.highPasses[0].z2, z2s[n]);
-            _mm_storeh_pd (&pass.highPasses[1].z2, z2s[n]);
-        }
-       #else
-        const float repeatGain = target.repeatGain;
-        PassFilters local[(size_t) numPasses];
-
-        for (int n = 0; n < numPasses; ++n)
-            local[n] = passes[n];
-
-        for (int s = 0; s < numSteps; ++s)
-        {
-            for (int n = 0; n < numPasses; ++n)
-            {
-                auto& pass = local[n];
-                const int i = firstIndices[n] + s;
-                const float l = pass.highPasses[0].process (pass.lowPasses[0].process (copyLeft[i])) * repeatGain;
-                const float r = pass.highPasses[1].process (pass.lowPasses[1].process (copyRight[i])) * repeatGain;
-                copyLeft[i] = l;
-                copyRight[i] = r;
-
-                if constexpr (pingPong)
-                {
-                    const float mid = (l + r) * 0.5f;
-                    left[outputStart + s] += mid * pass.leftGain;
-                    right[outputStart + s] += mid * pass.rightGain;
-                }
-                else
-                {
-                    left[outputStart + s] += l;
-                    right[outputStart + s] += r;
-                }
-            }
-        }
-
-        for (int n = 0; n < numPasses; ++n)
-            passes[n] = local[n];
-       #endif
-    }
-
-    template <int numPasses>
-    void runPasses (bool pingPong, const PassTarget& target, PassFilters* passes, const int* firstIndices,
-                    int numSteps, int outputStart)
-    {
-        if (pingPong)
-            runPasses<numPasses, true> (target, passes, firstIndices, numSteps, outputStart);
-        else
-            runPasses<numPasses, false> (target, passes, firstIndices, numSteps, outputStart);
-    }
-
-    // Repeats whose filter states are kept at once; further repeats run as further groups.
-    constexpr int maxPassesAtOnce = 16;
-
-    // Repeats that share one loop; with more, their states no longer fit the registers.
-    constexpr int maxPassesPerLoop = 3;
-
-    // Steps per block; a block is never longer than one grid step (see renderDelay).
+    // Steps per block; a block is never longer than one grid step.
     constexpr int maxBlockSamples = 256;
+
+    // Scans for a ready stretch before a waiting thread yields its core.
+    constexpr int spinsBeforeYielding = 256;
+
+    // Output samples that a group runs at a time before the group behind it may follow: little next
+    // to a render, so that every group soon runs, and enough that handing over costs little.
+    constexpr int defaultStretchSamples = 2048;
+
+    /** Consecutive repeats that run staggered on one thread at a time, with the filter states they
+        carry from one stretch to the next. */
+    struct RepeatGroup
+    {
+        int firstRepeat = 1;
+        int numRepeats = 0;
+        int end = 0;                            // the output sample after its last repeat's last one
+        PassFilters passes[maxRepeats];
+        std::atomic<int> finishedUpTo { 0 };    // output samples before it are final; the length when done
+        std::atomic<bool> claimed { false };
+    };
+
+    struct DelayJob
+    {
+        PassTarget target;
+        InstructionSet set;
+        int stepSamples, wordLength, length, stretchSamples;
+    };
+
+    /** The group's repeats over the output samples [begin, end). */
+    void runStretch (const DelayJob& job, RepeatGroup& group, int begin, int end)
+    {
+        const int d = job.stepSamples;
+        const int groupStart = group.firstRepeat * d;
+        const int blockSamples = std::min (d, maxBlockSamples);
+
+        // Steps count from the group's first output sample: at step t its p-th repeat works on copy
+        // sample t - p x stepSamples.
+        for (int blockStart = begin - groupStart; blockStart < end - groupStart; blockStart += blockSamples)
+        {
+            const int blockEnd = std::min (blockStart + blockSamples, end - groupStart);
+            int firsts[maxRepeats];
+            int lasts[maxRepeats];
+
+            for (int p = 0; p < group.numRepeats; ++p)
+            {
+                firsts[p] = std::max (blockStart, p * d);
+                lasts[p] = std::min (blockEnd, p * d + job.wordLength);
+            }
+
+            for (int p = 0; p < group.numRepeats;)
+            {
+                if (firsts[p] >= lasts[p])
+                {
+                    ++p;
+                    continue;
+                }
+
+                // Repeats that all cover the whole block share one run.
+                int together = 1;
+
+                while (together < maxPassesPerRun && p + together < group.numRepeats
+                       && firsts[p] == blockStart && lasts[p] == blockEnd
+                       && firsts[p + together] == blockStart && lasts[p + together] == blockEnd)
+                    ++together;
+
+                int firstIndices[maxPassesPerRun];
+
+                for (int n = 0; n < together; ++n)
+                    firstIndices[n] = firsts[p] - (p + n) * d;
+
+                runPasses (job.set, job.target, group.passes + p, together, firstIndices, lasts[p] - firsts[p],
+                           groupStart + firsts[p]);
+                p += together;
+            }
+        }
+    }
+
+    /** Runs the stretches of the groups as they become ready until every group has finished. One
+        thread alone finishes them all; more share them, each staying with the group it ran last. */
+    void runReadyStretches (const DelayJob& job, RepeatGroup* groups, int numGroups)
+    {
+        int preferred = 0;
+        int idleScans = 0;
+
+        for (;;)
+        {
+            bool unfinished = false;
+            bool ran = false;
+
+            for (int k = 0; k < numGroups && ! ran; ++k)
+            {
+                const int g = (preferred + k) % numGroups;
+                auto& group = groups[g];
+                const int begin = group.finishedUpTo.load (std::memory_order_acquire);
+
+                if (begin >= group.end)
+                    continue;
+
+                unfinished = true;
+                const int end = std::min (begin + job.stretchSamples, group.end);
+                const bool ahead = g == 0 || groups[g - 1].finishedUpTo.load (std::memory_order_acquire) >= end;
+
+                if (! ahead || group.claimed.exchange (true, std::memory_order_acquire))
+                    continue;
+
+                // Only the thread that holds the claim moves finishedUpTo on.
+                if (group.finishedUpTo.load (std::memory_order_relaxed) == begin)
+                {
+                    runStretch (job, group, begin, end);
+                    group.finishedUpTo.store (end == group.end ? job.length : end, std::memory_order_release);
+                    ran = true;
+                    preferred = g;
+                }
+
+                group.claimed.store (false, std::memory_order_release);
+            }
+
+            if (! unfinished)
+                return;
+
+            // The group ahead is usually a stretch away from letting this one on: wait without
+            // leaving the core at first, then give it to other work.
+            if (ran)
+                idleScans = 0;
+            else if (++idleScans > spinsBeforeYielding)
+                std::this_thread::yield();
+        }
+    }
 }
 
 juce::AudioBuffer<float> renderDelay (const juce::AudioBuffer<float>& reversedWord,
@@ -185,13 +163,26 @@ juce::AudioBuffer<float> renderDelay (const juce::AudioBuffer<float>& reversedWo
     const int count = settings.count;
     const int length = stepSamples * count + wordLength;
 
+    // Cleared and copied in pieces: the first touch of a long riser's memory costs as much as the
+    // clearing.
     juce::AudioBuffer<float> output (2, length);
-    output.clear();
-
     juce::AudioBuffer<float> copy (2, wordLength);
+    auto* const* outputChannels = output.getArrayOfWritePointers();
+    auto* const* copyChannels = copy.getArrayOfWritePointers();
 
-    for (int channel = 0; channel < 2; ++channel)
-        copy.copyFrom (channel, 0, reversedWord, channel, 0, wordLength);
+    forEachPiece (length, streamingPieceSamples,
+                  [&] (int begin, int end)
+                  {
+                      for (int channel = 0; channel < 2; ++channel)
+                      {
+                          juce::FloatVectorOperations::clear (outputChannels[channel] + begin, end - begin);
+
+                          if (begin < wordLength)
+                              juce::FloatVectorOperations::copy (copyChannels[channel] + begin,
+                                                                 reversedWord.getReadPointer (channel) + begin,
+                                                                 std::min (end, wordLength) - begin);
+                      }
+                  });
 
     // Each pass loses (60 - 54 swell) / count dB, so the last repeat ends that far below the word.
     float u = settings.swell * 54.0f;
@@ -206,84 +197,39 @@ juce::AudioBuffer<float> renderDelay (const juce::AudioBuffer<float>& reversedWo
     Biquad highPass;
     highPass.setup (sampleRate, 140.0, 0.7, true);
 
-    const bool pingPong = settings.character == 4;
-    const PassTarget target { copy.getWritePointer (0), copy.getWritePointer (1),
-                              output.getWritePointer (0), output.getWritePointer (1), repeatGain };
+    // As many groups as threads, never more than the repeats; a test's pieces split them finest.
+    const auto splitting = currentLoopSplitting();
+    const int numGroups = splitting.pieceSamples > 0 ? count : std::min (count, numLoopThreads());
+    const int stretchSamples = splitting.pieceSamples > 0 ? splitting.pieceSamples : defaultStretchSamples;
+    const DelayJob job { { copyChannels[0], copyChannels[1], outputChannels[0], outputChannels[1],
+                           repeatGain, settings.character == 4 },
+                         currentInstructionSet(), stepSamples, wordLength, length, stretchSamples };
 
-    // Repeat j filters what repeat j - 1 left in the copy and adds the result from j x stepSamples
-    // on. Rather than one whole pass after another, the repeats of a group run staggered by one
-    // grid step: at step t the group's p-th repeat works on copy sample t - p x stepSamples, and
-    // all of them add to the same output sample, the group's first offset + t. Each repeat reads
-    // what the one before it wrote a grid step earlier, so within a block of at most one grid step
-    // the repeats are independent and their recursions overlap; taken in ascending order they add
-    // to every output sample in the order of whole passes, and every sample sees the same
-    // operations as in one pass after another.
-    PassFilters passes[maxPassesAtOnce];
-    const int blockSamples = std::min (stepSamples, maxBlockSamples);
+    RepeatGroup groups[maxRepeats];
 
-    for (int groupStart = 1; groupStart <= count; groupStart += maxPassesAtOnce)
+    for (int g = 0, repeat = 1; g < numGroups; ++g)
     {
-        const int numPasses = std::min (maxPassesAtOnce, count - groupStart + 1);
+        auto& group = groups[g];
+        group.firstRepeat = repeat;
+        group.numRepeats = (count * (g + 1)) / numGroups - (count * g) / numGroups;
+        repeat += group.numRepeats;
+        group.end = (group.firstRepeat + group.numRepeats - 1) * stepSamples + wordLength;
+        group.finishedUpTo = group.firstRepeat * stepSamples;
 
-        for (int p = 0; p < numPasses; ++p)
+        for (int p = 0; p < group.numRepeats; ++p)
         {
-            const bool odd = ((groupStart + p) % 2) != 0;
-            passes[p].lowPasses[0] = passes[p].lowPasses[1] = lowPass;
-            passes[p].highPasses[0] = passes[p].highPasses[1] = highPass;
-            passes[p].leftGain = odd ? 1.0f : 0.18f;
-            passes[p].rightGain = odd ? 0.18f : 1.0f;
-        }
-
-        const int outputOffset = groupStart * stepSamples;
-        const int numSteps = wordLength + (numPasses - 1) * stepSamples;
-
-        for (int blockStart = 0; blockStart < numSteps; blockStart += blockSamples)
-        {
-            const int blockEnd = std::min (blockStart + blockSamples, numSteps);
-            int firsts[maxPassesAtOnce];
-            int lasts[maxPassesAtOnce];
-
-            for (int p = 0; p < numPasses; ++p)
-            {
-                firsts[p] = std::max (blockStart, p * stepSamples);
-                lasts[p] = std::min (blockEnd, p * stepSamples + wordLength);
-            }
-
-            for (int p = 0; p < numPasses;)
-            {
-                if (firsts[p] >= lasts[p])
-                {
-                    ++p;
-                    continue;
-                }
-
-                // Repeats that all cover the whole block share one loop.
-                int together = 1;
-
-                while (together < maxPassesPerLoop && p + together < numPasses
-                       && firsts[p] == blockStart && lasts[p] == blockEnd
-                       && firsts[p + together] == blockStart && lasts[p + together] == blockEnd)
-                    ++together;
-
-                int firstIndices[maxPassesPerLoop];
-
-                for (int n = 0; n < together; ++n)
-                    firstIndices[n] = firsts[p] - (p + n) * stepSamples;
-
-                const int steps = lasts[p] - firsts[p];
-                const int outputStart = outputOffset + firsts[p];
-
-                if (together == 3)
-                    runPasses<3> (pingPong, target, passes + p, firstIndices, steps, outputStart);
-                else if (together == 2)
-                    runPasses<2> (pingPong, target, passes + p, firstIndices, steps, outputStart);
-                else
-                    runPasses<1> (pingPong, target, passes + p, firstIndices, steps, outputStart);
-
-                p += together;
-            }
+            const bool odd = ((group.firstRepeat + p) % 2) != 0;
+            auto& pass = group.passes[p];
+            pass.lowPasses[0] = pass.lowPasses[1] = lowPass;
+            pass.highPasses[0] = pass.highPasses[1] = highPass;
+            pass.leftGain = odd ? 1.0f : 0.18f;
+            pass.rightGain = odd ? 0.18f : 1.0f;
         }
     }
 
+    // A thread for each group that can run at once: repeats lie a step apart and each lasts the word.
+    const int numOverlapping = 1 + (wordLength + stepSamples - 1) / stepSamples;
+    const int numTasks = std::min ({ numGroups, numOverlapping, numLoopThreads() });
+    forEachTask (numTasks, [&] (int) { runReadyStretches (job, groups, numGroups); });
     return output;
 }

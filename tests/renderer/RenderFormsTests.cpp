@@ -1,4 +1,5 @@
 #include "BufferOperations.h"
+#include "DelayRender.h"
 #include "FinishingSteps.h"
 #include "RenderForms.h"
 #include "RiserRender.h"
@@ -95,6 +96,29 @@ TEST (RenderForms, FinishingStepsGiveThePortableSingleThreadedSamples)
 
     for (const auto& step : steps)
         expectEveryFormMatchesInEveryShape (step);
+}
+
+TEST (RenderForms, DelayRendersGiveThePortableSingleThreadedSamples)
+{
+    // Words shorter and longer than a step, steps shorter and longer than a stretch or block, and
+    // every count from one repeat to more repeats than threads.
+    for (const int wordLength : { 1, 7, 300, 5003 })
+        for (const int stepSamples : { 1, 3, 256, 1000 })
+            for (const int count : { 1, 2, 5, 16 })
+                for (const int character : { 0, 4 })
+                {
+                    RiserSettings settings;
+                    settings.mode = 1;
+                    settings.count = count;
+                    settings.character = character;
+                    settings.swell = 0.3f;
+                    const auto word = signal (2, wordLength, false);
+
+                    const auto what = "word " + std::to_string (wordLength) + ", step " + std::to_string (stepSamples)
+                                    + ", count " + std::to_string (count) + ", character " + std::to_string (character);
+                    const auto render = [&] { return Result { renderDelay (word, 48000.0, stepSamples, settings) }; };
+                    expectEveryFormMatches (what, render);
+                }
 }
 
 TEST (RenderForms, RisersGiveThePortableSingleThreadedSamples)
