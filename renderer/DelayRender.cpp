@@ -154,34 +154,24 @@ namespace
     }
 }
 
-juce::AudioBuffer<float> renderDelay (const juce::AudioBuffer<float>& reversedWord,
-                                      double sampleRate,
-                                      int stepSamples,
-                                      const RiserSettings& settings)
+juce::AudioBuffer<float> renderDelayInPlace (juce::AudioBuffer<float>& reversedWord,
+                                             double sampleRate,
+                                             int stepSamples,
+                                             const RiserSettings& settings)
 {
     const int wordLength = reversedWord.getNumSamples();
     const int count = settings.count;
     const int length = stepSamples * count + wordLength;
 
-    // Cleared and copied in pieces: the first touch of a long riser's memory costs as much as the
-    // clearing.
+    // Cleared in pieces: the first touch of a long riser's memory costs as much as the clearing.
     juce::AudioBuffer<float> output (2, length);
-    juce::AudioBuffer<float> copy (2, wordLength);
     auto* const* outputChannels = output.getArrayOfWritePointers();
-    auto* const* copyChannels = copy.getArrayOfWritePointers();
 
     forEachPiece (length, streamingPieceSamples,
                   [&] (int begin, int end)
                   {
                       for (int channel = 0; channel < 2; ++channel)
-                      {
                           juce::FloatVectorOperations::clear (outputChannels[channel] + begin, end - begin);
-
-                          if (begin < wordLength)
-                              juce::FloatVectorOperations::copy (copyChannels[channel] + begin,
-                                                                 reversedWord.getReadPointer (channel) + begin,
-                                                                 std::min (end, wordLength) - begin);
-                      }
                   });
 
     // Each pass loses (60 - 54 swell) / count dB, so the last repeat ends that far below the word.
@@ -201,6 +191,7 @@ juce::AudioBuffer<float> renderDelay (const juce::AudioBuffer<float>& reversedWo
     const auto splitting = currentLoopSplitting();
     const int numGroups = splitting.pieceSamples > 0 ? count : std::min (count, numLoopThreads());
     const int stretchSamples = splitting.pieceSamples > 0 ? splitting.pieceSamples : defaultStretchSamples;
+    auto* const* copyChannels = reversedWord.getArrayOfWritePointers();
     const DelayJob job { { copyChannels[0], copyChannels[1], outputChannels[0], outputChannels[1],
                            repeatGain, settings.character == 4 },
                          currentInstructionSet(), stepSamples, wordLength, length, stretchSamples };
@@ -232,4 +223,24 @@ juce::AudioBuffer<float> renderDelay (const juce::AudioBuffer<float>& reversedWo
     const int numTasks = std::min ({ numGroups, numOverlapping, numLoopThreads() });
     forEachTask (numTasks, [&] (int) { runReadyStretches (job, groups, numGroups); });
     return output;
+}
+
+juce::AudioBuffer<float> renderDelay (const juce::AudioBuffer<float>& reversedWord,
+                                      double sampleRate,
+                                      int stepSamples,
+                                      const RiserSettings& settings)
+{
+    const int wordLength = reversedWord.getNumSamples();
+    juce::AudioBuffer<float> copy (2, wordLength);
+    auto* const* copyChannels = copy.getArrayOfWritePointers();
+
+    forEachPiece (wordLength, streamingPieceSamples,
+                  [&] (int begin, int end)
+                  {
+                      for (int channel = 0; channel < 2; ++channel)
+                          juce::FloatVectorOperations::copy (copyChannels[channel] + begin,
+                                                             reversedWord.getReadPointer (channel) + begin, end - begin);
+                  });
+
+    return renderDelayInPlace (copy, sampleRate, stepSamples, settings);
 }

@@ -9,3 +9,10 @@ juce::AudioBuffer<float> renderDelay (const juce::AudioBuffer<float>& reversedWo
                                       double sampleRate,
                                       int stepSamples,
                                       const RiserSettings& settings);
+
+/** renderDelay of a reversed word that is needed no more: its first two channels serve as the
+    working copy that every pass filters in place, and hold the last repeat afterwards. */
+juce::AudioBuffer<float> renderDelayInPlace (juce::AudioBuffer<float>& reversedWord,
+                                             double sampleRate,
+                                             int stepSamples,
+                                             const RiserSettings& settings);

@@ -62,24 +62,24 @@ namespace
         return highPass;
     }
 
-    // Runs every channel, from a cleared state, through filter.process(). On one thread channels go
-    // in pairs through one loop: the two recursions are independent, so their latencies overlap.
+    // Runs every channel, from a cleared state, through filter.process(). Channels go in pairs
+    // through one loop: the two recursions are independent, so their latencies overlap, and a pair
+    // on one thread is as quick as the two channels on two. Further pairs run on other threads.
     template <typename Filter>
     void filterEveryChannel (juce::AudioBuffer<float>& buffer, const Filter& filter)
     {
         const int numChannels = buffer.getNumChannels();
         const int numSamples = buffer.getNumSamples();
         auto* const* channels = buffer.getArrayOfWritePointers();
-        const int channelsPerTask = numLoopThreads() > 1 ? 1 : 2;
 
-        forEachTask ((numChannels + channelsPerTask - 1) / channelsPerTask,
+        forEachTask ((numChannels + 1) / 2,
                      [&] (int task)
                      {
-                         const int channel = task * channelsPerTask;
+                         const int channel = task * 2;
                          auto* first = channels[channel];
                          auto firstFilter = filter;
 
-                         if (channelsPerTask == 1 || channel + 1 == numChannels)
+                         if (channel + 1 == numChannels)
                          {
                              for (int i = 0; i < numSamples; ++i)
                                  first[i] = firstFilter.process (first[i]);

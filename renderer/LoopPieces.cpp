@@ -5,11 +5,30 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <thread>
+
+#if defined(__linux__)
+ #include <sched.h>
+#endif
 
 namespace
 {
     std::atomic<bool> onRenderThreads { true };
     std::atomic<int> pieceSamples { 0 };
+
+    // The CPUs this process may run on, as it started: threads beyond them gain nothing, and one
+    // that waits for another on the same CPU only holds it up.
+    int usableCpus()
+    {
+       #if defined(__linux__)
+        cpu_set_t set;
+
+        if (sched_getaffinity (0, sizeof (set), &set) == 0)
+            return std::max (1, CPU_COUNT (&set));
+       #endif
+
+        return (int) std::max (1u, std::thread::hardware_concurrency());
+    }
 
     // Pieces per thread when each loop picks its own size: more than one, so that a thread slowed
     // by other work on the machine does not hold up the whole loop.
@@ -29,12 +48,13 @@ LoopSplitting currentLoopSplitting()
 
 int numLoopThreads()
 {
-    return onRenderThreads ? RenderThreads::shared().numThreads() : 1;
+    static const int usable = std::min (RenderThreads::shared().numThreads(), usableCpus());
+    return onRenderThreads ? usable : 1;
 }
 
 void forEachTask (int numTasks, const std::function<void (int task)>& work)
 {
-    if (onRenderThreads && numTasks > 1)
+    if (numLoopThreads() > 1 && numTasks > 1)
     {
         RenderThreads::shared().run (numTasks, work);
         return;

@@ -33,33 +33,36 @@ juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word,
     const int buildSamples = stepSamples * settings.count;
 
     // The word's first two channels cleaned and turned round, read through the channel pointers:
-    // JUCE's own copies treat a buffer flagged as cleared as silent.
-    juce::AudioBuffer<float> reversed (2, wordLength);
-    auto* const* reversedChannels = reversed.getArrayOfWritePointers();
+    // JUCE's own copies treat a buffer flagged as cleared as silent. The copy goes once the wet
+    // signal is made from it.
+    auto wet = [&]
+    {
+        juce::AudioBuffer<float> reversed (2, wordLength);
+        auto* const* reversedChannels = reversed.getArrayOfWritePointers();
 
-    forEachPiece (wordLength, streamingPieceSamples,
-                  [&] (int begin, int end)
-                  {
-                      for (int channel = 0; channel < 2; ++channel)
+        forEachPiece (wordLength, streamingPieceSamples,
+                      [&] (int begin, int end)
                       {
-                          const auto* forward = word.getReadPointer (channel);
-                          std::reverse_copy (forward + wordLength - end, forward + wordLength - begin,
-                                             reversedChannels[channel] + begin);
-                          sanitizeSamples (reversedChannels[channel] + begin, end - begin);
-                      }
-                  });
+                          for (int channel = 0; channel < 2; ++channel)
+                          {
+                              const auto* forward = word.getReadPointer (channel);
+                              std::reverse_copy (forward + wordLength - end, forward + wordLength - begin,
+                                                 reversedChannels[channel] + begin);
+                              sanitizeSamples (reversedChannels[channel] + begin, end - begin);
+                          }
+                      });
 
-    auto wet = delayMode ? renderDelay (reversed, sampleRate, stepSamples, settings)
+        return delayMode ? renderDelayInPlace (reversed, sampleRate, stepSamples, settings)
                          : renderReverb (reversed, sampleRate, buildSamples, settings);
+    }();
 
-    // The wet signal runs backwards in time. With the word the riser is all of it, turned round;
-    // without, it ends at the onset: the last buildSamples of the wet signal, turned round.
-    juce::AudioBuffer<float> output;
+    // The wet signal runs backwards in time; turned round, it swells into the onset at buildSamples.
+    // With the word the riser is all of it; without, it ends at the onset.
+    reverseChannels (wet);
+    auto output = std::move (wet);
 
     if (settings.includeWord)
     {
-        reverseChannels (wet);
-        output = std::move (wet);
         auto* const* channels = output.getArrayOfWritePointers();
 
         forEachPiece (output.getNumSamples(), streamingPieceSamples,
@@ -67,12 +70,13 @@ juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word,
                       {
                           for (int channel = 0; channel < 2; ++channel)
                           {
-                              const int wordBegin = std::max (begin, buildSamples);
-                              const auto* forward = word.getReadPointer (channel) - buildSamples;
+                              // The forward word from the onset on.
+                              const int onward = std::max (begin, buildSamples);
 
-                              if (wordBegin < end)
-                                  juce::FloatVectorOperations::add (channels[channel] + wordBegin, forward + wordBegin,
-                                                                    end - wordBegin);
+                              if (onward < end)
+                                  juce::FloatVectorOperations::add (channels[channel] + onward,
+                                                                    word.getReadPointer (channel, onward - buildSamples),
+                                                                    end - onward);
 
                               sanitizeSamples (channels[channel] + begin, end - begin);
                           }
@@ -80,18 +84,7 @@ juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word,
     }
     else
     {
-        output.setSize (2, buildSamples);
-        auto* const* channels = output.getArrayOfWritePointers();
-
-        forEachPiece (buildSamples, streamingPieceSamples,
-                      [&] (int begin, int end)
-                      {
-                          for (int channel = 0; channel < 2; ++channel)
-                          {
-                              const auto* wetEnd = wet.getReadPointer (channel) + wet.getNumSamples();
-                              std::reverse_copy (wetEnd - end, wetEnd - begin, channels[channel] + begin);
-                          }
-                      });
+        output.setSize (2, buildSamples, true, false, true);
     }
 
     switch (settings.character)
