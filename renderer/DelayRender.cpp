@@ -239,7 +239,7 @@ juce::AudioBuffer<float> renderDelay (const juce::AudioBuffer<float>& reversedWo
                   {
                       for (int channel = 0; channel < 2; ++channel)
                           juce::FloatVectorOperations::copy (copyChannels[channel] + begin,
-                                                             reversedWord.getReadPointer (channel) + begin, end - begin);
+                                                             reversedWord.getReadPointer (channel, begin), end - begin);
                   });
 
     return renderDelayInPlace (copy, sampleRate, stepSamples, settings);

@@ -34,11 +34,20 @@ void applyWidth (juce::AudioBuffer<float>& buffer, float width);
 /** Raised-cosine fades in and out, each at most half of the buffer long. */
 void applyFades (juce::AudioBuffer<float>& buffer, int fadeInSamples, int fadeOutSamples);
 
-// Steps that follow each other in the riser, in fewer passes over the buffer with the same samples.
+/** What the riser's finishing steps need besides the buffer. */
+struct FinishingSettings
+{
+    double sampleRate;
+    int character;              // 1 PHONE, 2 CHORUS, 3 TREMOLO, 4 PING-PONG; anything else no character step
+    int buildSamples;           // the word's onset, where TREMOLO and PING-PONG count from
+    int tremoloPeriodSamples;
+    int stepSamples;            // PING-PONG's grid step
+    double highPassHz;
+    float tone, drive, width;
+    int fadeInSamples, fadeOutSamples;
+};
 
-/** applyHighPass, then applyTone. */
-void applyHighPassAndTone (juce::AudioBuffer<float>& buffer, double sampleRate, double frequency, float tone);
-
-/** applyDrive, applyWidth, applyFades and then sanitize; returns the peak magnitude of the result. */
-float applyDriveWidthFadesAndSanitize (juce::AudioBuffer<float>& buffer, float drive, float width,
-                                       int fadeInSamples, int fadeOutSamples);
+/** The character step, applyHighPass, applyTone, applyDrive, applyWidth, applyFades and then
+    sanitize, in stretches that several threads work on at once, with the samples of the steps one
+    after another. Returns the peak magnitude of the result. */
+float applyFinishingSteps (juce::AudioBuffer<float>& buffer, const FinishingSettings& settings);

@@ -73,10 +73,11 @@ juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word,
                               // The forward word from the onset on.
                               const int onward = std::max (begin, buildSamples);
 
+                              const auto* forward = word.getReadPointer (channel);
+
                               if (onward < end)
                                   juce::FloatVectorOperations::add (channels[channel] + onward,
-                                                                    word.getReadPointer (channel, onward - buildSamples),
-                                                                    end - onward);
+                                                                    forward + (onward - buildSamples), end - onward);
 
                               sanitizeSamples (channels[channel] + begin, end - begin);
                           }
@@ -87,19 +88,19 @@ juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word,
         output.setSize (2, buildSamples, true, false, true);
     }
 
-    switch (settings.character)
-    {
-        case 1: applyPhone (output, sampleRate); break;
-        case 2: applyChorus (output, sampleRate); break;
-        case 3: applyTremolo (output, buildSamples, delayMode ? std::max (1, stepSamples / 2) : stepSamples); break;
-        case 4: if (! delayMode) applyPingPong (output, sampleRate, buildSamples, stepSamples); break;
-        default: break;
-    }
-
-    applyHighPassAndTone (output, sampleRate, 80.0, settings.tone);
-    const auto fadeIn = (int) (sampleRate * 0.01);
-    const auto fadeOut = (int) (sampleRate * (settings.includeWord ? 0.01 : 0.0015));
-    const float peak = applyDriveWidthFadesAndSanitize (output, settings.drive, settings.width, fadeIn, fadeOut);
+    // PING-PONG in DELAY mode is the delay's own panning; TREMOLO pulses twice a step there.
+    const FinishingSettings finishing { sampleRate,
+                                        delayMode && settings.character == 4 ? 0 : settings.character,
+                                        buildSamples,
+                                        delayMode ? std::max (1, stepSamples / 2) : stepSamples,
+                                        stepSamples,
+                                        80.0,
+                                        settings.tone,
+                                        settings.drive,
+                                        settings.width,
+                                        (int) (sampleRate * 0.01),
+                                        (int) (sampleRate * (settings.includeWord ? 0.01 : 0.0015)) };
+    const float peak = applyFinishingSteps (output, finishing);
     scalePeakToDb (output, peak, settings.levelDb);
     return output;
 }

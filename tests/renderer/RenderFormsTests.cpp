@@ -41,9 +41,11 @@ namespace
         std::function<float (juce::AudioBuffer<float>&)> run;
     };
 
-    void expectEveryFormMatchesInEveryShape (const BufferStep& step)
+    template <typename ChannelCounts = decltype (channelCounts)>
+    void expectEveryFormMatchesInEveryShape (const BufferStep& step,
+                                             const ChannelCounts& numsOfChannels = channelCounts)
     {
-        for (const int numChannels : channelCounts)
+        for (const int numChannels : numsOfChannels)
             for (const int numSamples : lengths)
                 expectEveryFormMatches (std::string (step.name) + ", " + std::to_string (numChannels) + " x "
                                             + std::to_string (numSamples),
@@ -82,20 +84,31 @@ TEST (RenderForms, FinishingStepsGiveThePortableSingleThreadedSamples)
         { "ping-pong", false, [] (auto& b) { applyPingPong (b, rate, b.getNumSamples() - 3, 250); return 0.0f; } },
         { "high-pass", false, [] (auto& b) { applyHighPass (b, rate, 80.0); return 0.0f; } },
         { "tone", false, [] (auto& b) { applyTone (b, rate, -0.6f); return 0.0f; } },
-        { "high-pass and tone", false, [] (auto& b) { applyHighPassAndTone (b, rate, 80.0, 0.5f); return 0.0f; } },
-        { "high-pass and no tone", false, [] (auto& b) { applyHighPassAndTone (b, rate, 80.0, 0.0f); return 0.0f; } },
         { "drive", false, [] (auto& b) { applyDrive (b, 0.3f); return 0.0f; } },
         { "drive of non-finite samples", true, [] (auto& b) { applyDrive (b, 0.3f); return 0.0f; } },
         { "width", false, [] (auto& b) { applyWidth (b, 1.4f); return 0.0f; } },
         { "fades", false, [] (auto& b) { applyFades (b, 480, 72); return 0.0f; } },
-        { "drive, width, fades and sanitize", true,
-          [] (auto& b) { return applyDriveWidthFadesAndSanitize (b, 0.7f, 0.3f, 300, 1200); } },
-        { "width, fades and sanitize", true,
-          [] (auto& b) { return applyDriveWidthFadesAndSanitize (b, 0.0f, 1.9f, 480, 480); } },
     };
 
     for (const auto& step : steps)
         expectEveryFormMatchesInEveryShape (step);
+}
+
+TEST (RenderForms, FinishingChainsGiveThePortableSingleThreadedSamples)
+{
+    // Every character before the filters, with and without tone and drive: the drive's peak
+    // divides the chain in two. Risers have two channels.
+    for (int character = 0; character <= 4; ++character)
+        for (const float toneAndDrive : { 0.0f, 0.4f })
+        {
+            const FinishingSettings settings { 48000.0, character, 3000, 700, 1400, 80.0, toneAndDrive, toneAndDrive,
+                                               1.3f, 480, 72 };
+            const BufferStep step { "finishing chain", character == 0,
+                                    [&] (auto& b) { return applyFinishingSteps (b, settings); } };
+            SCOPED_TRACE ("character " + std::to_string (character) + ", tone and drive "
+                          + std::to_string (toneAndDrive));
+            expectEveryFormMatchesInEveryShape (step, std::initializer_list<int> { 2 });
+        }
 }
 
 TEST (RenderForms, DelayRendersGiveThePortableSingleThreadedSamples)
