@@ -26,8 +26,10 @@ namespace
     // Steps per block; a block is never longer than one grid step.
     constexpr int maxBlockSamples = 256;
 
-    // Scans for a ready stretch before a waiting thread yields its core.
+    // Scans for a ready stretch before a waiting thread yields its core, and before it leaves while
+    // the threads that stay are enough for the groups left.
     constexpr int spinsBeforeYielding = 256;
+    constexpr int spinsBeforeLeaving = 1024;
 
     // Output samples that a group runs at a time before the group behind it may follow: little next
     // to a render, so that every group soon runs, and enough that handing over costs little.
@@ -50,7 +52,20 @@ namespace
         PassTarget target;
         InstructionSet set;
         int stepSamples, wordLength, length, stretchSamples;
+        std::atomic<int> numThreads;
     };
+
+    /** True for a thread that may leave: the threads that stay are enough for one on each group. */
+    bool leaveIfSpare (DelayJob& job, int unfinishedGroups)
+    {
+        auto staying = job.numThreads.load();
+
+        while (staying > unfinishedGroups)
+            if (job.numThreads.compare_exchange_weak (staying, staying - 1))
+                return true;
+
+        return false;
+    }
 
     /** The group's repeats over the output samples [begin, end). */
     void runStretch (const DelayJob& job, RepeatGroup& group, int begin, int end)
@@ -103,14 +118,14 @@ namespace
 
     /** Runs the stretches of the groups as they become ready until every group has finished. One
         thread alone finishes them all; more share them, each staying with the group it ran last. */
-    void runReadyStretches (const DelayJob& job, RepeatGroup* groups, int numGroups)
+    void runReadyStretches (DelayJob& job, RepeatGroup* groups, int numGroups)
     {
         int preferred = 0;
         int idleScans = 0;
 
         for (;;)
         {
-            bool unfinished = false;
+            int unfinished = 0;
             bool ran = false;
 
             for (int k = 0; k < numGroups && ! ran; ++k)
@@ -122,7 +137,7 @@ namespace
                 if (begin >= group.end)
                     continue;
 
-                unfinished = true;
+                ++unfinished;
                 const int end = std::min (begin + job.stretchSamples, group.end);
                 const bool ahead = g == 0 || groups[g - 1].finishedUpTo.load (std::memory_order_acquire) >= end;
 
@@ -141,14 +156,16 @@ namespace
                 group.claimed.store (false, std::memory_order_release);
             }
 
-            if (! unfinished)
+            if (unfinished == 0)
                 return;
 
             // The group ahead is usually a stretch away from letting this one on: wait without
             // leaving the core at first, then give it to other work.
             if (ran)
                 idleScans = 0;
-            else if (++idleScans > spinsBeforeYielding)
+            else if (++idleScans > spinsBeforeLeaving && leaveIfSpare (job, unfinished))
+                return;
+            else if (idleScans > spinsBeforeYielding)
                 std::this_thread::yield();
         }
     }
@@ -192,9 +209,9 @@ juce::AudioBuffer<float> renderDelayInPlace (juce::AudioBuffer<float>& reversedW
     const int numGroups = splitting.pieceSamples > 0 ? count : std::min (count, numLoopThreads());
     const int stretchSamples = splitting.pieceSamples > 0 ? splitting.pieceSamples : defaultStretchSamples;
     auto* const* copyChannels = reversedWord.getArrayOfWritePointers();
-    const DelayJob job { { copyChannels[0], copyChannels[1], outputChannels[0], outputChannels[1],
-                           repeatGain, settings.character == 4 },
-                         currentInstructionSet(), stepSamples, wordLength, length, stretchSamples };
+    DelayJob job { { copyChannels[0], copyChannels[1], outputChannels[0], outputChannels[1], repeatGain,
+                     settings.character == 4 },
+                   currentInstructionSet(), stepSamples, wordLength, length, stretchSamples, { 0 } };
 
     RepeatGroup groups[maxRepeats];
 
@@ -220,8 +237,8 @@ juce::AudioBuffer<float> renderDelayInPlace (juce::AudioBuffer<float>& reversedW
 
     // A thread for each group that can run at once: repeats lie a step apart and each lasts the word.
     const int numOverlapping = 1 + (wordLength + stepSamples - 1) / stepSamples;
-    const int numTasks = std::min ({ numGroups, numOverlapping, numLoopThreads() });
-    forEachTask (numTasks, [&] (int) { runReadyStretches (job, groups, numGroups); });
+    job.numThreads = std::min ({ numGroups, numOverlapping, numLoopThreads() });
+    forEachTask (job.numThreads, [&] (int) { runReadyStretches (job, groups, numGroups); });
     return output;
 }
 
