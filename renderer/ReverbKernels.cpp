@@ -206,7 +206,7 @@ namespace
             Ints i0;
             load (i0, readIndices + t);
             const int first = lane (i0, 0);
-            Floats x0, x1, fractions;
+            Floats x0 {}, x1 {}, fractions;
 
             if (allOf (i0 == fromZero + first) && first + lanes < size)
             {

@@ -20,10 +20,11 @@ namespace vectorlanes
         its numbers are. Such an access aliases those numbers only, unlike a memcpy, so values that the
         kernels keep in other memory need not be read again after each store. */
     template <typename Vector> struct Unaligned { using Type = Vector; };
-    template <> struct Unaligned<Floats4> { using Type = float __attribute__ ((vector_size (16), aligned (4))); };
-    template <> struct Unaligned<Ints4> { using Type = std::int32_t __attribute__ ((vector_size (16), aligned (4))); };
-    template <> struct Unaligned<Floats8> { using Type = float __attribute__ ((vector_size (32), aligned (4))); };
-    template <> struct Unaligned<Ints8> { using Type = std::int32_t __attribute__ ((vector_size (32), aligned (4))); };
+    // Declared with typedef: clang keeps the vector's own alignment for an alias declared with using.
+    template <> struct Unaligned<Floats4> { typedef float Type __attribute__ ((vector_size (16), aligned (4))); };
+    template <> struct Unaligned<Ints4> { typedef std::int32_t Type __attribute__ ((vector_size (16), aligned (4))); };
+    template <> struct Unaligned<Floats8> { typedef float Type __attribute__ ((vector_size (32), aligned (4))); };
+    template <> struct Unaligned<Ints8> { typedef std::int32_t Type __attribute__ ((vector_size (32), aligned (4))); };
 
     template <typename Vector>
     constexpr int lanesOf = (int) (sizeof (Vector) / sizeof (float));
