@@ -1,6 +1,5 @@
 #include "CaldervaneProcessor.h"
 
-#include "CaldervaneEditor.h"
 #include "WordFormats.h"
 
 CaldervaneProcessor::CaldervaneProcessor()
@@ -38,11 +37,6 @@ double CaldervaneProcessor::getTailLengthSeconds() const { return 0.0; }
 bool CaldervaneProcessor::acceptsMidi() const { return false; }
 bool CaldervaneProcessor::producesMidi() const { return false; }
 
-juce::AudioProcessorEditor* CaldervaneProcessor::createEditor()
-{
-    return new CaldervaneEditor (*this);
-}
-
 bool CaldervaneProcessor::hasEditor() const { return true; }
 
 int CaldervaneProcessor::getNumPrograms() { return 1; }
@@ -60,10 +54,4 @@ bool CaldervaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
         return false;
 
     return in == out || in == juce::AudioChannelSet::disabled();
-}
-
-//==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new CaldervaneProcessor();
 }
