@@ -98,9 +98,9 @@ void CaldervaneProcessor::readHostTempo()
 //==============================================================================
 void CaldervaneProcessor::takeCaptureCommand (int& state)
 {
-    const auto command = captureCommand.exchange (0);
+    const auto command = captureCommand.exchange (CaptureCommand::none);
 
-    if (command == 1)
+    if (command == CaptureCommand::arm)
     {
         if (state == CaptureState::idle && captureBuffer.getNumSamples() > 0 && preRoll.getNumSamples() > 0)
         {
@@ -112,7 +112,7 @@ void CaldervaneProcessor::takeCaptureCommand (int& state)
             captureSampleRate = hostSampleRate;
         }
     }
-    else if (command == 2)
+    else if (command == CaptureCommand::stop)
     {
         if (state == CaptureState::armed)
             state = CaptureState::idle;
@@ -212,13 +212,13 @@ void CaldervaneProcessor::takePreview()
 void CaldervaneProcessor::takePreviewCommand()
 {
     auto* buffer = audioPreview != nullptr ? audioPreview->buffer.get() : nullptr;
-    const auto command = previewCommand.exchange (0);
+    const auto command = previewCommand.exchange (PreviewCommand::none);
 
-    if (command == 2 || buffer == nullptr)
+    if (command == PreviewCommand::stop || buffer == nullptr)
     {
         playing = false;
     }
-    else if (command == 1 && buffer->getNumSamples() >= 2)
+    else if (command == PreviewCommand::play && buffer->getNumSamples() >= 2)
     {
         playBuffer = buffer;
         playPos = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioThreadCommands.h"
 #include "CaptureState.h"
 #include "ParamIDs.h"
 #include "PendingRestore.h"
@@ -185,7 +186,7 @@ public:
     int silentRun = 0;
     double captureSampleRate = 44100.0;  // the host rate at which the last capture was armed
     std::atomic<int> captureState { CaptureState::idle };
-    std::atomic<int> captureCommand { 0 };
+    std::atomic<int> captureCommand { CaptureCommand::none };
 
     std::shared_ptr<Preview> preview;
     std::shared_ptr<Preview> audioPreview;
@@ -194,7 +195,7 @@ public:
     int seenGeneration = 0;
     std::atomic<int> audioGeneration { 0 };
     juce::SpinLock previewLock;
-    std::atomic<int> previewCommand { 0 };
+    std::atomic<int> previewCommand { PreviewCommand::none };
     std::atomic<bool> previewPlaying { false };
     std::atomic<int> previewPosition { 0 };
     std::atomic<int> previewLength { 1 };

@@ -2,12 +2,12 @@
 
 void CaldervaneProcessor::setArmed (bool arm)
 {
-    captureCommand.exchange (arm ? 1 : 2);
+    captureCommand.exchange (arm ? CaptureCommand::arm : CaptureCommand::stop);
 }
 
 void CaldervaneProcessor::setPreviewPlaying (bool play)
 {
-    previewCommand.exchange (play ? 1 : 2);
+    previewCommand.exchange (play ? PreviewCommand::play : PreviewCommand::stop);
 }
 
 float CaldervaneProcessor::getPreviewProgress() const

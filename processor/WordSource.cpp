@@ -97,7 +97,7 @@ void CaldervaneProcessor::analyseWord (bool resetWordStart)
         updateWordLength();
     }
 
-    previewCommand.exchange (2);
+    previewCommand.exchange (PreviewCommand::stop);
     needsRender.exchange (true);
     sendChangeMessage();
 }
