@@ -248,13 +248,16 @@ TEST_F (ContentTest, KnobsAndButtonsAreBoundToTheirParameters)
 TEST_F (ContentTest, ButtonsHandTheirCommandsToTheProcessor)
 {
     const std::pair<int, int> captures[] = {
-        { CaptureState::idle, 1 }, { CaptureState::captured, 1 }, { CaptureState::armed, 2 }, { CaptureState::recording, 2 },
+        { CaptureState::idle, CaptureCommand::arm },
+        { CaptureState::captured, CaptureCommand::arm },
+        { CaptureState::armed, CaptureCommand::stop },
+        { CaptureState::recording, CaptureCommand::stop },
     };
 
     for (const auto& [state, command] : captures)
     {
         processor.captureState = state;
-        processor.captureCommand = 0;
+        processor.captureCommand = CaptureCommand::none;
         content.captureButton.onClick();
         EXPECT_EQ (processor.captureCommand.load(), command) << state;
     }
@@ -262,9 +265,9 @@ TEST_F (ContentTest, ButtonsHandTheirCommandsToTheProcessor)
     for (const auto playing : { false, true })
     {
         processor.previewPlaying = playing;
-        processor.previewCommand = 0;
+        processor.previewCommand = PreviewCommand::none;
         content.listenButton.onClick();
-        EXPECT_EQ (processor.previewCommand.load(), playing ? 2 : 1);
+        EXPECT_EQ (processor.previewCommand.load(), playing ? PreviewCommand::stop : PreviewCommand::play);
     }
 }
 

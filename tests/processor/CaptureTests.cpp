@@ -309,7 +309,7 @@ TEST (Capture, CommandsAreTakenOnlyInTheirStates)
         capture.feed (constant (32, 0.5f));
         EXPECT_EQ (capture.state(), CaptureState::idle);
         EXPECT_EQ (capture.processor.ringCount, 0);
-        EXPECT_EQ (capture.processor.captureCommand.load(), 0);
+        EXPECT_EQ (capture.processor.captureCommand.load(), CaptureCommand::none);
     }
 
     // Arm while recording: the recording goes on from where it was.
@@ -338,7 +338,7 @@ TEST (Capture, CommandsAreTakenOnlyInTheirStates)
             EXPECT_EQ (capture.state(), CaptureState::captured);
             EXPECT_EQ (capture.processor.recordedLength, length);
             EXPECT_EQ (capture.word (0, 0), 0.5f);
-            EXPECT_EQ (capture.processor.captureCommand.load(), 0);
+            EXPECT_EQ (capture.processor.captureCommand.load(), CaptureCommand::none);
         }
     }
 }
@@ -361,7 +361,7 @@ TEST (Capture, ArmIsIgnoredWithoutUsableBuffers)
         processor.setArmed (true);
         processConstant (processor, 256, 0.8f);
         EXPECT_EQ (processor.captureState.load(), CaptureState::idle);
-        EXPECT_EQ (processor.captureCommand.load(), 0);
+        EXPECT_EQ (processor.captureCommand.load(), CaptureCommand::none);
 
         processor.setArmed (false);
         processConstant (processor, 256, 0.8f);
@@ -386,14 +386,14 @@ TEST (Capture, EmptyBlocksChangeNothingAndCommandsWait)
     processBlock (processor, noChannels);
 
     EXPECT_EQ (processor.captureState.load(), CaptureState::idle);
-    EXPECT_EQ (processor.captureCommand.load(), 1);
-    EXPECT_EQ (processor.previewCommand.load(), 1);
+    EXPECT_EQ (processor.captureCommand.load(), CaptureCommand::arm);
+    EXPECT_EQ (processor.previewCommand.load(), PreviewCommand::play);
     EXPECT_FALSE (processor.hostBpmValid.load());
 
     processConstant (processor, 1, 0.0f, 1);
     EXPECT_EQ (processor.captureState.load(), CaptureState::armed);
-    EXPECT_EQ (processor.captureCommand.load(), 0);
-    EXPECT_EQ (processor.previewCommand.load(), 0);
+    EXPECT_EQ (processor.captureCommand.load(), CaptureCommand::none);
+    EXPECT_EQ (processor.previewCommand.load(), PreviewCommand::none);
     EXPECT_EQ (processor.hostBpm.load(), 133.0);
 }
 
@@ -471,7 +471,7 @@ TEST (Capture, PrepareToPlayKeepsPendingCommandsAndTheHostTempo)
 
     processor.setArmed (true);
     processor.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (processor.captureCommand.load(), 1);
+    EXPECT_EQ (processor.captureCommand.load(), CaptureCommand::arm);
     EXPECT_EQ (processor.hostBpm.load(), 111.0);
     EXPECT_TRUE (processor.hostBpmValid.load());
     EXPECT_EQ (processor.captureBuffer.getNumSamples(), (int) (48000.0 * 8.0));
@@ -571,7 +571,7 @@ TEST (Capture, TimerTakesTheWordAndRendersItInTheSameTick)
     ASSERT_NE (processor.result.buffer, nullptr);
     EXPECT_GT (processor.result.length, 0);
     EXPECT_EQ (processor.preview->buffer, processor.result.buffer);
-    EXPECT_EQ (processor.previewCommand.load(), 2);
+    EXPECT_EQ (processor.previewCommand.load(), PreviewCommand::stop);
     EXPECT_FALSE (processor.needsRender.load());
 
     // The next tick has nothing to take and nothing to render.

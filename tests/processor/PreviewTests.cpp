@@ -91,7 +91,7 @@ TEST (Preview, NothingIsAddedWhileNoPreviewPlays)
     processor.setPreviewPlaying (true);
     expectSameSamples (runInBlocks (processor, input, 256), input);
     EXPECT_FALSE (processor.previewPlaying.load());
-    EXPECT_EQ (processor.previewCommand.load(), 0);
+    EXPECT_EQ (processor.previewCommand.load(), PreviewCommand::none);
     EXPECT_EQ (processor.getPreviewProgress(), 0.0f);
 }
 

@@ -199,7 +199,7 @@ TEST (WordSource, LoadTakesTwoChannelsOfAFileOfAtLeast256Samples)
         const auto firstOnset = w.processor.onsets.empty() ? 0 : w.processor.onsets.front().position;
         EXPECT_EQ (w.processor.wordStart, firstOnset);
         EXPECT_EQ ((int) w.property ("wordStart"), firstOnset);
-        EXPECT_EQ (w.processor.previewCommand.load(), 2);
+        EXPECT_EQ (w.processor.previewCommand.load(), PreviewCommand::stop);
         EXPECT_TRUE (w.changes.sent());
         EXPECT_EQ (w.tick(), 1);
     }
