@@ -29,6 +29,10 @@
 
 namespace
 {
+    namespace Mode = RiserMode;
+    namespace Grid = RiserGrid;
+    namespace Character = RiserCharacter;
+
     constexpr double benchRate = 48000.0;
 
     /** A voiced word: three harmonics of 180 Hz under a seeded noise layer, with a 20 ms attack
@@ -98,11 +102,6 @@ namespace
         return source;
     }
 
-    std::string modeName (int mode)
-    {
-        return mode == 0 ? "REVERB" : "DELAY";
-    }
-
     std::string wordName (double seconds)
     {
         return "word:" + juce::String (seconds).toStdString() + "s";
@@ -158,16 +157,18 @@ namespace
     const std::vector<RatioCase>& ratioCases()
     {
         static const std::vector<RatioCase> cases {
-            { "a", "1.5 s word, defaults, REVERB", loadedSettings (0, 8, 2, false, 140.0, 0), 1.5 },
-            { "b", "1.5 s word, defaults, DELAY", loadedSettings (1, 8, 2, false, 140.0, 0), 1.5 },
-            { "c", "10 s word, 16 x 1/16 at 140 BPM, CHORUS, REVERB", loadedSettings (0, 16, 2, false, 140.0, 2),
-              10.0 },
-            { "d", "10 s word, 16 x 1/16 at 140 BPM, CHORUS, DELAY", loadedSettings (1, 16, 2, false, 140.0, 2),
-              10.0 },
-            { "e", "10 s word, 16 x 1/4 dotted at 20 BPM, CHORUS, REVERB", loadedSettings (0, 16, 0, true, 20.0, 2),
-              10.0 },
-            { "f", "10 s word, 16 x 1/4 dotted at 20 BPM, CHORUS, DELAY", loadedSettings (1, 16, 0, true, 20.0, 2),
-              10.0 },
+            { "a", "1.5 s word, defaults, REVERB",
+              loadedSettings (Mode::reverb, 8, Grid::sixteenth, false, 140.0, Character::classic), 1.5 },
+            { "b", "1.5 s word, defaults, DELAY",
+              loadedSettings (Mode::delay, 8, Grid::sixteenth, false, 140.0, Character::classic), 1.5 },
+            { "c", "10 s word, 16 x 1/16 at 140 BPM, CHORUS, REVERB",
+              loadedSettings (Mode::reverb, 16, Grid::sixteenth, false, 140.0, Character::chorus), 10.0 },
+            { "d", "10 s word, 16 x 1/16 at 140 BPM, CHORUS, DELAY",
+              loadedSettings (Mode::delay, 16, Grid::sixteenth, false, 140.0, Character::chorus), 10.0 },
+            { "e", "10 s word, 16 x 1/4 dotted at 20 BPM, CHORUS, REVERB",
+              loadedSettings (Mode::reverb, 16, Grid::quarter, true, 20.0, Character::chorus), 10.0 },
+            { "f", "10 s word, 16 x 1/4 dotted at 20 BPM, CHORUS, DELAY",
+              loadedSettings (Mode::delay, 16, Grid::quarter, true, 20.0, Character::chorus), 10.0 },
         };
 
         return cases;
@@ -335,24 +336,24 @@ namespace
     void registerCases()
     {
         // A freshly loaded 1.5 s word with every setting at its default.
-        for (int mode : { 0, 1 })
+        for (int mode : { Mode::reverb, Mode::delay })
         {
             RiserSettings settings;
             settings.mode = mode;
-            registerRender ("default/" + modeName (mode) + "/" + wordName (1.5), settings, 1.5);
+            registerRender (std::string ("default/") + modeName (mode) + "/" + wordName (1.5), settings, 1.5);
         }
 
-        for (int mode : { 0, 1 })
+        for (int mode : { Mode::reverb, Mode::delay })
         {
             for (int count : { 1, 8, 16 })
             {
-                for (int character : { 0, 2, 1 })
+                for (int character : { Character::classic, Character::chorus, Character::phone })
                 {
                     for (double wordSeconds : { 0.35, 1.5, 10.0 })
                     {
-                        registerRender ("render/" + modeName (mode) + "/count:" + std::to_string (count) + "/"
-                                            + characterName (character) + "/" + wordName (wordSeconds),
-                                        loadedSettings (mode, count, 2, false, 140.0, character),
+                        registerRender (std::string ("render/") + modeName (mode) + "/count:" + std::to_string (count)
+                                            + "/" + characterName (character) + "/" + wordName (wordSeconds),
+                                        loadedSettings (mode, count, Grid::sixteenth, false, 140.0, character),
                                         wordSeconds);
                     }
                 }

@@ -13,7 +13,8 @@ namespace
 
     juce::String modeDescription (int mode)
     {
-        return mode == 0 ? "a reverb swell that ends on the word" : "repeats that climb into the word, one per step";
+        return mode == RiserMode::reverb ? "a reverb swell that ends on the word"
+                                         : "repeats that climb into the word, one per step";
     }
 } // namespace
 
@@ -124,7 +125,7 @@ void CaldervaneContent::timerCallback()
         resultStrip.repaint();
 
     // Through the settings, which guard the raw value: a host or a state may have put NaN there.
-    const juce::String lengthCaption = processor.getRenderSettings().mode == 1 ? "REPEATS" : "LENGTH";
+    const juce::String lengthCaption = processor.getRenderSettings().mode == RiserMode::delay ? "REPEATS" : "LENGTH";
 
     if (lengthLabel.getText() != lengthCaption)
     {

@@ -49,7 +49,10 @@ void CaldervaneProcessor::rebuildRiser()
     next.buildSamples = next.stepSamples * settings.count;
     next.length = riser.getNumSamples();
 
-    next.description << (settings.mode == 0 ? "REVERB" : "DELAY") << " " << settings.count << "x"
+    // Any mode but REVERB renders as DELAY.
+    const auto renderedMode = settings.mode == RiserMode::reverb ? RiserMode::reverb : RiserMode::delay;
+
+    next.description << modeName (renderedMode) << " " << settings.count << "x"
                      << gridName (settings.grid) << (settings.dotted ? "d" : settings.triplet ? "t" : "") << " "
                      << characterName (settings.character) << " " << juce::roundToInt (settings.bpm) << "bpm";
 

@@ -210,7 +210,7 @@ juce::AudioBuffer<float> renderDelayInPlace (juce::AudioBuffer<float>& reversedW
     const int stretchSamples = splitting.pieceSamples > 0 ? splitting.pieceSamples : defaultStretchSamples;
     auto* const* copyChannels = reversedWord.getArrayOfWritePointers();
     DelayJob job { { copyChannels[0], copyChannels[1], outputChannels[0], outputChannels[1], repeatGain,
-                     settings.character == 4 },
+                     settings.character == RiserCharacter::pingPong },
                    currentInstructionSet(), stepSamples, wordLength, length, stretchSamples, { 0 } };
 
     RepeatGroup groups[maxRepeats];

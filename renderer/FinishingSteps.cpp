@@ -138,22 +138,22 @@ float applyFinishingSteps (juce::AudioBuffer<float>& buffer, const FinishingSett
 
     switch (settings.character)
     {
-        case 1:
+        case RiserCharacter::phone:
             steps.push_back (phoneBandStep (channels, numChannels, rate));
             steps.push_back (phoneSaturationStep (channels, numChannels));
             break;
 
-        case 2:
+        case RiserCharacter::chorus:
             stretchSamples = stretchSamplesFor (ChorusStretches::reachSamples (rate, numSamples));
             chorus.emplace (buffer, rate, stretchSamples);
             steps.push_back (chorus->step (channels));
             break;
 
-        case 3:
+        case RiserCharacter::tremolo:
             steps.push_back (tremoloStep (channels, numChannels, settings.buildSamples, settings.tremoloPeriodSamples));
             break;
 
-        case 4:
+        case RiserCharacter::pingPong:
             if (numChannels >= 2)
                 steps.push_back (pingPongStep (channels[0], channels[1], rate, settings.buildSamples,
                                                settings.stepSamples));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RiserSettings.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // The riser's finishing steps, each in place on the buffer it is given.
@@ -38,7 +40,7 @@ void applyFades (juce::AudioBuffer<float>& buffer, int fadeInSamples, int fadeOu
 struct FinishingSettings
 {
     double sampleRate;
-    int character;              // 1 PHONE, 2 CHORUS, 3 TREMOLO, 4 PING-PONG; anything else no character step
+    int character;              // a RiserCharacter; CLASSIC or any other value: no character step
     int buildSamples;           // the word's onset, where TREMOLO and PING-PONG count from
     int tremoloPeriodSamples;
     int stepSamples;            // PING-PONG's grid step

@@ -24,7 +24,7 @@ juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word,
         return juce::AudioBuffer<float> (2, 0);
 
     const auto settings = clampedSettings (requested);
-    const bool delayMode = settings.mode != 0;
+    const bool delayMode = settings.mode != RiserMode::reverb;
     const int stepSamples = riserStepSamples (settings, sampleRate);
 
     if ((juce::int64) stepSamples * settings.count + wordLength > std::numeric_limits<int>::max())
@@ -89,8 +89,9 @@ juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word,
     }
 
     // PING-PONG in DELAY mode is the delay's own panning; TREMOLO pulses twice a step there.
+    const bool delayPansItself = delayMode && settings.character == RiserCharacter::pingPong;
     const FinishingSettings finishing { sampleRate,
-                                        delayMode && settings.character == 4 ? 0 : settings.character,
+                                        delayPansItself ? RiserCharacter::classic : settings.character,
                                         buildSamples,
                                         delayMode ? std::max (1, stepSamples / 2) : stepSamples,
                                         stepSamples,

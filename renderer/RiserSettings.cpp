@@ -21,10 +21,10 @@ namespace
 
 double stepSeconds (const RiserSettings& settings)
 {
-    const double beats = settings.grid == 0 ? 1.0
-                       : settings.grid == 1 ? 0.5
-                       : settings.grid == 2 ? 0.25
-                                            : 0.125;
+    const double beats = settings.grid == RiserGrid::quarter   ? 1.0
+                       : settings.grid == RiserGrid::eighth    ? 0.5
+                       : settings.grid == RiserGrid::sixteenth ? 0.25
+                                                               : 0.125;
 
     const double bpm = std::isnan (settings.bpm) ? minimumBpm : std::max (settings.bpm, minimumBpm);
     const double secondsPerBeat = 60.0 / bpm;
@@ -38,15 +38,25 @@ double stepSeconds (const RiserSettings& settings)
     return beats * secondsPerBeat;
 }
 
+const char* modeName (int mode)
+{
+    switch (mode)
+    {
+        case RiserMode::reverb: return "REVERB";
+        case RiserMode::delay:  return "DELAY";
+        default:                return "?";
+    }
+}
+
 const char* gridName (int grid)
 {
     switch (grid)
     {
-        case 0:  return "1/4";
-        case 1:  return "1/8";
-        case 2:  return "1/16";
-        case 3:  return "1/32";
-        default: return "?";
+        case RiserGrid::quarter:      return "1/4";
+        case RiserGrid::eighth:       return "1/8";
+        case RiserGrid::sixteenth:    return "1/16";
+        case RiserGrid::thirtySecond: return "1/32";
+        default:                      return "?";
     }
 }
 
@@ -54,12 +64,12 @@ const char* characterName (int character)
 {
     switch (character)
     {
-        case 0:  return "CLASSIC";
-        case 1:  return "PHONE";
-        case 2:  return "CHORUS";
-        case 3:  return "TREMOLO";
-        case 4:  return "PING-PONG";
-        default: return "?";
+        case RiserCharacter::classic:  return "CLASSIC";
+        case RiserCharacter::phone:    return "PHONE";
+        case RiserCharacter::chorus:   return "CHORUS";
+        case RiserCharacter::tremolo:  return "TREMOLO";
+        case RiserCharacter::pingPong: return "PING-PONG";
+        default:                       return "?";
     }
 }
 

@@ -90,7 +90,7 @@ TEST_F (ContentPaintingTest, SummaryNamesTheBuildUpAndItsDuration)
     {
         RiserSettings settings;
         settings.count = 8;
-        settings.grid = 2;
+        settings.grid = RiserGrid::sixteenth;
         settings.bpm = 140.0;
         settings.dotted = c.dotted;
         settings.triplet = c.triplet;

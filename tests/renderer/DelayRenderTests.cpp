@@ -12,10 +12,10 @@ namespace
 {
     constexpr double rate = 44100.0;
 
-    RiserSettings delaySettings (int count, float swell, int character = 0)
+    RiserSettings delaySettings (int count, float swell, int character = RiserCharacter::classic)
     {
         RiserSettings settings;
-        settings.mode = 1;
+        settings.mode = RiserMode::delay;
         settings.count = count;
         settings.swell = swell;
         settings.character = character;
@@ -211,7 +211,7 @@ TEST (DelayRender, PingPongAlternatesTheMidBetweenSides)
 {
     const int d = 2000;
     const auto word = withSilentRight (testsignals::noiseBurst (2, 1500, rate, 0.01));
-    const auto out = renderDelay (word, rate, d, delaySettings (2, 0.5f, 4));
+    const auto out = renderDelay (word, rate, d, delaySettings (2, 0.5f, RiserCharacter::pingPong));
     const auto passes = filterPasses (word, 0.5f, 2);
 
     ASSERT_EQ (out.getNumSamples(), 2 * d + word.getNumSamples());
@@ -244,7 +244,8 @@ TEST (DelayRender, OtherCharactersKeepTheChannelsApart)
     const auto word = withSilentRight (testsignals::noiseBurst (2, 900, rate, 0.01));
     const auto passes = filterPasses (word, 0.7f, 3);
 
-    for (int character : { 0, 1, 2, 3 })
+    for (int character :
+         { RiserCharacter::classic, RiserCharacter::phone, RiserCharacter::chorus, RiserCharacter::tremolo })
     {
         SCOPED_TRACE (testing::Message() << "character " << character);
         const auto out = renderDelay (word, rate, d, delaySettings (3, 0.7f, character));
@@ -291,7 +292,7 @@ TEST (DelayRender, ChannelsBeyondTheSecondAreIgnored)
     for (int k = 0; k < 2; ++k)
         wide.copyFrom (k, 0, stereo, k, 0, stereo.getNumSamples());
 
-    for (int character : { 0, 4 })
+    for (int character : { RiserCharacter::classic, RiserCharacter::pingPong })
     {
         const auto settings = delaySettings (5, 0.4f, character);
         const auto fromWide = renderDelay (wide, rate, 600, settings);

@@ -144,8 +144,8 @@ namespace
         const InstructionSetInUse inUse (set);
         const auto word = shortWord (sampleRate);
 
-        for (const int mode : { 0, 1 })
-            for (int character = 0; character < 5; ++character)
+        for (const int mode : { RiserMode::reverb, RiserMode::delay })
+            for (int character = RiserCharacter::classic; character < RiserCharacter::numChoices; ++character)
                 for (const float drive : { 0.0f, 0.3f })
                     for (const float tone : { 0.0f, 0.5f })
                         for (const bool includeWord : { false, true })
@@ -155,7 +155,7 @@ namespace
                                 RiserSettings settings;
                                 settings.mode = mode;
                                 settings.count = count;
-                                settings.grid = 3;
+                                settings.grid = RiserGrid::thirtySecond;
                                 settings.bpm = 600.0;
                                 settings.character = character;
                                 settings.drive = drive;
@@ -219,20 +219,24 @@ namespace
 
         const RenderCase cases[] = {
             { "defaults, REVERB", 48000.0, shortWord, [] (RiserSettings&) {} },
-            { "defaults, DELAY", 48000.0, shortWord, [] (RiserSettings& s) { s.mode = 1; } },
+            { "defaults, DELAY", 48000.0, shortWord, [] (RiserSettings& s) { s.mode = RiserMode::delay; } },
             { "1.5 s word, REVERB", 44100.0, longWord,
               [] (RiserSettings& s) { s.includeWord = true; s.drive = 0.3f; s.tone = 0.5f; } },
             { "1.5 s word, DELAY, PING-PONG", 44100.0, longWord,
-              [] (RiserSettings& s) { s.mode = 1; s.character = 4; s.includeWord = true; } },
+              [] (RiserSettings& s) { s.mode = RiserMode::delay; s.character = RiserCharacter::pingPong;
+                                      s.includeWord = true; } },
             { "dotted 1/8 at 90 BPM x 3, PING-PONG", 48000.0, shortWord,
-              [] (RiserSettings& s) { s.grid = 1; s.dotted = true; s.bpm = 90.0; s.count = 3; s.character = 4; } },
+              [] (RiserSettings& s) { s.grid = RiserGrid::eighth; s.dotted = true; s.bpm = 90.0; s.count = 3;
+                                      s.character = RiserCharacter::pingPong; } },
             { "triplet 1/16 x 5, TREMOLO, DELAY", 44100.0, shortWord,
-              [] (RiserSettings& s) { s.triplet = true; s.count = 5; s.character = 3; s.mode = 1; } },
+              [] (RiserSettings& s) { s.triplet = true; s.count = 5; s.character = RiserCharacter::tremolo;
+                                      s.mode = RiserMode::delay; } },
             { "swell 0, width 0, tone -1, level -24, CHORUS", 48000.0, shortWord,
               [] (RiserSettings& s) { s.swell = 0.0f; s.width = 0.0f; s.tone = -1.0f; s.levelDb = -24.0f;
-                                      s.character = 2; } },
+                                      s.character = RiserCharacter::chorus; } },
             { "swell 1, width 2, drive 1, PHONE, DELAY", 48000.0, shortWord,
-              [] (RiserSettings& s) { s.swell = 1.0f; s.width = 2.0f; s.drive = 1.0f; s.character = 1; s.mode = 1; } },
+              [] (RiserSettings& s) { s.swell = 1.0f; s.width = 2.0f; s.drive = 1.0f;
+                                      s.character = RiserCharacter::phone; s.mode = RiserMode::delay; } },
             { "settings out of range", 48000.0, shortWord,
               [] (RiserSettings& s) { s.count = 40; s.bpm = 5000.0; s.swell = 3.0f; s.tone = -7.0f;
                                       s.width = notANumber; s.drive = 2.0f; s.levelDb = 12.0f; } },
@@ -242,15 +246,15 @@ namespace
               [] (RiserSettings& s) { s.includeWord = true; } },
             { "NaN and infinities in the word, DELAY", 48000.0,
               [] (double sampleRate) { return withNonFiniteSamples (shortWord (sampleRate)); },
-              [] (RiserSettings& s) { s.includeWord = true; s.mode = 1; } },
+              [] (RiserSettings& s) { s.includeWord = true; s.mode = RiserMode::delay; } },
             { "a word flagged as cleared", 48000.0,
               [] (double sampleRate) { return flaggedClearCopy (shortWord (sampleRate)); },
               [] (RiserSettings& s) { s.includeWord = true; } },
             { "a word of three channels", 48000.0,
               [] (double sampleRate) { return threeChannels (shortWord (sampleRate)); },
-              [] (RiserSettings& s) { s.includeWord = true; s.character = 2; } },
+              [] (RiserSettings& s) { s.includeWord = true; s.character = RiserCharacter::chorus; } },
             { "a word of one sample, DELAY", 48000.0, [] (double) { return dc (2, 1, 0.5f); },
-              [] (RiserSettings& s) { s.includeWord = true; s.mode = 1; s.count = 3; } },
+              [] (RiserSettings& s) { s.includeWord = true; s.mode = RiserMode::delay; s.count = 3; } },
         };
 
         for (const auto& renderCase : cases)
@@ -376,11 +380,14 @@ namespace
             { "Allpass", runAllpass<::Allpass>, runAllpass<plain::Allpass> },
             { "ReverbNetwork", runNetwork<::ReverbNetwork>, runNetwork<plain::ReverbNetwork> },
             { "renderReverb",
-              CALDERVANE_BOTH_FORMS (renderReverb, buffer, sampleRate, (int) (sampleRate * 0.2), stepSettings (0)) },
+              CALDERVANE_BOTH_FORMS (renderReverb, buffer, sampleRate, (int) (sampleRate * 0.2),
+                                     stepSettings (RiserCharacter::classic)) },
             { "renderDelay",
-              CALDERVANE_BOTH_FORMS (renderDelay, buffer, sampleRate, (int) (sampleRate * 0.03), stepSettings (0)) },
+              CALDERVANE_BOTH_FORMS (renderDelay, buffer, sampleRate, (int) (sampleRate * 0.03),
+                                     stepSettings (RiserCharacter::classic)) },
             { "renderDelay, PING-PONG",
-              CALDERVANE_BOTH_FORMS (renderDelay, buffer, sampleRate, (int) (sampleRate * 0.03), stepSettings (4)) },
+              CALDERVANE_BOTH_FORMS (renderDelay, buffer, sampleRate, (int) (sampleRate * 0.03),
+                                     stepSettings (RiserCharacter::pingPong)) },
             { "applyPhone", CALDERVANE_BOTH_FORMS (applyPhone, buffer, sampleRate) },
             { "applyChorus", CALDERVANE_BOTH_FORMS (applyChorus, buffer, sampleRate) },
             { "applyTremolo", CALDERVANE_BOTH_FORMS (applyTremolo, buffer, buffer.getNumSamples() / 2, 1001) },

@@ -283,7 +283,7 @@ namespace plain
                     samples[i] = highPasses[k].process (lowPasses[k].process (samples[i])) * repeatGain;
             }
 
-            const bool pingPong = settings.character == 4;
+            const bool pingPong = settings.character == RiserCharacter::pingPong;
             const float leftGain = j % 2 == 1 ? 1.0f : 0.18f;
             const float rightGain = j % 2 == 1 ? 0.18f : 1.0f;
 
@@ -580,7 +580,7 @@ namespace plain
             return juce::AudioBuffer<float> (2, 0);
 
         const RiserSettings settings = clampedSettings (requested);
-        const bool reverbMode = settings.mode == 0;
+        const bool reverbMode = settings.mode == RiserMode::reverb;
         const int stepSamples = std::max (1, juce::roundToInt (stepSeconds (settings) * sampleRate));
         const int count = std::max (1, settings.count);
 

@@ -98,12 +98,12 @@ TEST (RenderForms, FinishingChainsGiveThePortableSingleThreadedSamples)
 {
     // Every character before the filters, with and without tone and drive: the drive's peak
     // divides the chain in two. Risers have two channels.
-    for (int character = 0; character <= 4; ++character)
+    for (int character = RiserCharacter::classic; character < RiserCharacter::numChoices; ++character)
         for (const float toneAndDrive : { 0.0f, 0.4f })
         {
             const FinishingSettings settings { 48000.0, character, 3000, 700, 1400, 80.0, toneAndDrive, toneAndDrive,
                                                1.3f, 480, 72 };
-            const BufferStep step { "finishing chain", character == 0,
+            const BufferStep step { "finishing chain", character == RiserCharacter::classic,
                                     [&] (auto& b) { return applyFinishingSteps (b, settings); } };
             SCOPED_TRACE ("character " + std::to_string (character) + ", tone and drive "
                           + std::to_string (toneAndDrive));
@@ -118,10 +118,10 @@ TEST (RenderForms, DelayRendersGiveThePortableSingleThreadedSamples)
     for (const int wordLength : { 1, 7, 300, 5003 })
         for (const int stepSamples : { 1, 3, 256, 1000 })
             for (const int count : { 1, 2, 5, 16 })
-                for (const int character : { 0, 4 })
+                for (const int character : { RiserCharacter::classic, RiserCharacter::pingPong })
                 {
                     RiserSettings settings;
-                    settings.mode = 1;
+                    settings.mode = RiserMode::delay;
                     settings.count = count;
                     settings.character = character;
                     settings.swell = 0.3f;
@@ -140,8 +140,8 @@ TEST (RenderForms, RisersGiveThePortableSingleThreadedSamples)
     {
         const auto word = sineWithNoise ((int) (rate * 0.05), rate, 330.0, 0.9, 0.2f, 77);
 
-        for (const int mode : { 0, 1 })
-            for (int character = 0; character <= 4; ++character)
+        for (const int mode : { RiserMode::reverb, RiserMode::delay })
+            for (int character = RiserCharacter::classic; character < RiserCharacter::numChoices; ++character)
                 for (const bool includeWord : { false, true })
                     for (const int count : { 1, 7 })
                     {

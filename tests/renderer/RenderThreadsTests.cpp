@@ -86,13 +86,13 @@ TEST (RenderThreads, RendersOnSeveralThreadsAtOnceGiveTheSameSamples)
         for (int i = 0; i < word.getNumSamples(); ++i)
             word.setSample (channel, i, std::sin (0.05f * (float) i * (float) (channel + 1)) * 0.5f);
 
-    for (const auto mode : { 0, 1 })
+    for (const int mode : { RiserMode::reverb, RiserMode::delay })
     {
         RiserSettings settings;
         settings.mode = mode;
         settings.count = 4;
-        settings.grid = 3;
-        settings.character = 2;
+        settings.grid = RiserGrid::thirtySecond;
+        settings.character = RiserCharacter::chorus;
         settings.drive = 0.3f;
         settings.tone = 0.5f;
         settings.includeWord = true;

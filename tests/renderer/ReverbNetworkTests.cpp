@@ -549,7 +549,7 @@ TEST (WrappedReadPosition, OrdinaryRendersThatHitTheSizeStayInsideTheLines)
     for (auto c : { Case { 120.0, 10, { 0, 2942 } }, Case { 140.0, 16, { 5, 41699 } } })
     {
         SCOPED_TRACE (testing::Message() << c.bpm << " BPM, 1/16 x " << c.count);
-        const auto settings = reverbSettings (c.bpm, 2, c.count);
+        const auto settings = reverbSettings (c.bpm, RiserGrid::sixteenth, c.count);
         const int tail = std::max (1, juce::roundToInt (stepSeconds (settings) * sampleRate)) * settings.count;
         const auto p = parametersFor (settings);
 

@@ -14,6 +14,10 @@ using namespace testsignals;
 
 namespace
 {
+    namespace Mode = RiserMode;
+    namespace Character = RiserCharacter;
+    namespace Grid = RiserGrid;
+
     constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
     constexpr float infinity = std::numeric_limits<float>::infinity();
 
@@ -90,7 +94,7 @@ namespace
                     work.setSample (channel, i, hp.process (lp.process (work.getSample (channel, i))) * passGain);
             }
 
-            const bool pingPong = settings.character == 4;
+            const bool pingPong = settings.character == Character::pingPong;
             const float leftGain = j % 2 != 0 ? 1.0f : 0.18f;
             const float rightGain = j % 2 != 0 ? 0.18f : 1.0f;
 
@@ -125,7 +129,7 @@ namespace
         sanitize (reversed);
         reverseChannels (reversed);
 
-        auto wet = settings.mode == 0 ? renderReverb (reversed, sampleRate, build, settings)
+        auto wet = settings.mode == Mode::reverb ? renderReverb (reversed, sampleRate, build, settings)
                                       : expectedDelay (reversed, sampleRate, layout.stepSamples, settings);
         reverseChannels (wet);
 
@@ -143,13 +147,13 @@ namespace
             sanitize (output);
         }
 
-        if (settings.character == 1)
+        if (settings.character == Character::phone)
             applyPhone (output, sampleRate);
-        else if (settings.character == 2)
+        else if (settings.character == Character::chorus)
             applyChorus (output, sampleRate);
-        else if (settings.character == 3)
+        else if (settings.character == Character::tremolo)
             applyTremolo (output, build, layout.tremoloPeriod);
-        else if (settings.character == 4 && settings.mode == 0)
+        else if (settings.character == Character::pingPong && settings.mode == Mode::reverb)
             applyPingPong (output, sampleRate, build, layout.stepSamples);
 
         applyHighPass (output, sampleRate, 80.0);
@@ -209,9 +213,9 @@ TEST (RiserRender, WordsWithoutSamplesOrWithOneChannelGiveTwoEmptyChannels)
     const juce::AudioBuffer<float> words[] = { silence (2, 0), noiseBurst (1, 2000, 44100.0), silence (0, 0) };
 
     for (const auto& word : words)
-        for (const int mode : { 0, 1 })
+        for (const int mode : { Mode::reverb, Mode::delay })
         {
-            const auto result = renderRiser (word, 44100.0, riser (mode, 0, true));
+            const auto result = renderRiser (word, 44100.0, riser (mode, Character::classic, true));
             EXPECT_EQ (result.getNumChannels(), 2);
             EXPECT_EQ (result.getNumSamples(), 0);
         }
@@ -224,9 +228,9 @@ TEST (RiserRender, UnusableSampleRatesGiveTwoEmptyChannels)
     const double rates[] = { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), infinite, -infinite, 1.0e12 };
 
     for (const double rate : rates)
-        for (const int mode : { 0, 1 })
+        for (const int mode : { Mode::reverb, Mode::delay })
         {
-            const auto result = renderRiser (word, rate, riser (mode, 0, true));
+            const auto result = renderRiser (word, rate, riser (mode, Character::classic, true));
             EXPECT_EQ (result.getNumChannels(), 2) << rate;
             EXPECT_EQ (result.getNumSamples(), 0) << rate;
         }
@@ -243,28 +247,32 @@ TEST (RiserRender, BuildUpAndFinishingChainFollowTheGridAndTheFadeLengths)
         Layout layout;
     } cases[] = {
         // 44100 x 15 / 140 = 4725 exactly.
-        { "reverb 44.1k", 44100.0, riser (0, 0, false), { 4725, 441, 66, 0 } },
-        { "reverb 44.1k word", 44100.0, riser (0, 0, true), { 4725, 441, 441, 0 } },
-        { "delay 44.1k", 44100.0, riser (1, 0, false), { 4725, 441, 66, 0 } },
+        { "reverb 44.1k", 44100.0, riser (Mode::reverb, Character::classic, false), { 4725, 441, 66, 0 } },
+        { "reverb 44.1k word", 44100.0, riser (Mode::reverb, Character::classic, true), { 4725, 441, 441, 0 } },
+        { "delay 44.1k", 44100.0, riser (Mode::delay, Character::classic, false), { 4725, 441, 66, 0 } },
         // 48000 x 15 / 140 = 5142.86.
-        { "reverb 48k", 48000.0, riser (0, 0, false), { 5143, 480, 72, 0 } },
-        { "delay 48k word", 48000.0, riser (1, 0, true), { 5143, 480, 480, 0 } },
-        { "delay count 1 word", 44100.0, riser (1, 0, true, 1), { 4725, 441, 441, 0 } },
+        { "reverb 48k", 48000.0, riser (Mode::reverb, Character::classic, false), { 5143, 480, 72, 0 } },
+        { "delay 48k word", 48000.0, riser (Mode::delay, Character::classic, true), { 5143, 480, 480, 0 } },
+        { "delay count 1 word", 44100.0, riser (Mode::delay, Character::classic, true, 1), { 4725, 441, 441, 0 } },
         // An odd step of 2 x 2362 + 1 pulses at 2362 samples in DELAY mode, at the step in REVERB mode.
-        { "delay tremolo", 44100.0, riser (1, 3, true), { 4725, 441, 441, 2362 } },
-        { "reverb tremolo", 44100.0, riser (0, 3, false), { 4725, 441, 66, 4725 } },
-        { "reverb ping-pong word", 44100.0, riser (0, 4, true), { 4725, 441, 441, 0 } },
-        { "delay ping-pong word", 44100.0, riser (1, 4, true), { 4725, 441, 441, 0 } },
-        { "reverb phone", 44100.0, riser (0, 1, true, 2), { 4725, 441, 441, 0 } },
-        { "delay chorus", 44100.0, riser (1, 2, false, 2), { 4725, 441, 66, 0 } },
-        { "controls", 44100.0, withControls (riser (1, 0, true, 4), 0.8f, 0.6f, 1.5f, 0.3f, -6.0f),
+        { "delay tremolo", 44100.0, riser (Mode::delay, Character::tremolo, true), { 4725, 441, 441, 2362 } },
+        { "reverb tremolo", 44100.0, riser (Mode::reverb, Character::tremolo, false), { 4725, 441, 66, 4725 } },
+        { "reverb ping-pong word", 44100.0, riser (Mode::reverb, Character::pingPong, true), { 4725, 441, 441, 0 } },
+        { "delay ping-pong word", 44100.0, riser (Mode::delay, Character::pingPong, true), { 4725, 441, 441, 0 } },
+        { "reverb phone", 44100.0, riser (Mode::reverb, Character::phone, true, 2), { 4725, 441, 441, 0 } },
+        { "delay chorus", 44100.0, riser (Mode::delay, Character::chorus, false, 2), { 4725, 441, 66, 0 } },
+        { "controls", 44100.0,
+          withControls (riser (Mode::delay, Character::classic, true, 4), 0.8f, 0.6f, 1.5f, 0.3f, -6.0f),
           { 4725, 441, 441, 0 } },
-        { "controls reverb", 48000.0, withControls (riser (0, 0, false, 3), 0.1f, -0.7f, 0.4f, 1.0f, -12.0f),
+        { "controls reverb", 48000.0,
+          withControls (riser (Mode::reverb, Character::classic, false, 3), 0.1f, -0.7f, 0.4f, 1.0f, -12.0f),
           { 5143, 480, 72, 0 } },
         // 0.125 x 60 / 999 x 2/3 x 44100 = 220.72: a riser shorter than two fade-ins.
-        { "999 bpm 1/32 triplet", 44100.0, withTempo (riser (0, 0, false, 1), 999.0, 3, false, true),
+        { "999 bpm 1/32 triplet", 44100.0,
+          withTempo (riser (Mode::reverb, Character::classic, false, 1), 999.0, Grid::thirtySecond, false, true),
           { 221, 110, 66, 0 } },
-        { "999 bpm 1/32 triplet delay", 44100.0, withTempo (riser (1, 0, false, 1), 999.0, 3, false, true),
+        { "999 bpm 1/32 triplet delay", 44100.0,
+          withTempo (riser (Mode::delay, Character::classic, false, 1), 999.0, Grid::thirtySecond, false, true),
           { 221, 110, 66, 0 } },
     };
 
@@ -289,8 +297,10 @@ TEST (RiserRender, BuildUpAndFinishingChainFollowTheGridAndTheFadeLengths)
 TEST (RiserRender, StepsThatFallExactlyHalfWayRoundToTheEvenNeighbour)
 {
     const struct { RiserSettings settings; double exactProduct; int stepSamples; } cases[] = {
-        { withTempo (riser (0, 0, false, 2), 120.0, 2), 5512.5, 5512 },            // 1/16 at 120 BPM
-        { withTempo (riser (1, 0, false, 1), 120.0, 1, true), 16537.5, 16538 },    // 1/8 dotted at 120 BPM
+        // 1/16 at 120 BPM
+        { withTempo (riser (Mode::reverb, Character::classic, false, 2), 120.0, Grid::sixteenth), 5512.5, 5512 },
+        // 1/8 dotted at 120 BPM
+        { withTempo (riser (Mode::delay, Character::classic, false, 1), 120.0, Grid::eighth, true), 16537.5, 16538 },
     };
 
     const auto word = testWord (1500, 44100.0);
@@ -313,7 +323,8 @@ TEST (RiserRender, ARiserOfOneSampleIsNotFaded)
 {
     // At 100 Hz a 1/32 triplet at 999 BPM is half a sample: one step of 1 sample, and the
     // 10 ms fade-in would be 1 sample long.
-    const auto settings = withTempo (riser (1, 0, false, 1), 999.0, 3, false, true);
+    const auto settings =
+        withTempo (riser (Mode::delay, Character::classic, false, 1), 999.0, Grid::thirtySecond, false, true);
     ASSERT_EQ (riserStepSamples (settings, 100.0), 1);
 
     const auto result = renderRiser (testWord (50, 100.0), 100.0, settings);
@@ -330,8 +341,8 @@ TEST (RiserRender, TheForwardWordStartsAtTheOnset)
     const auto word = click (2, 3000, 0, 0.9f);
     const int build = 4725 * 8;
 
-    const auto withWord = renderRiser (word, rate, riser (0, 0, true));
-    const auto withoutWord = renderRiser (word, rate, riser (0, 0, false));
+    const auto withWord = renderRiser (word, rate, riser (Mode::reverb, Character::classic, true));
+    const auto withoutWord = renderRiser (word, rate, riser (Mode::reverb, Character::classic, false));
     ASSERT_EQ (withWord.getNumSamples(), build + 3000);
     ASSERT_EQ (withoutWord.getNumSamples(), build);
 
@@ -366,7 +377,7 @@ TEST (RiserRender, ASingleDelayRepeatSitsOneStepBeforeTheWordAtThePassGain)
 
     for (const float swell : { 0.0f, 0.5f, 1.0f })
     {
-        auto settings = riser (1, 0, true, 1);
+        auto settings = riser (Mode::delay, Character::classic, true, 1);
         settings.swell = swell;
         const auto result = renderRiser (word, rate, settings);
         ASSERT_EQ (result.getNumSamples(), step + wordLength);
@@ -388,7 +399,8 @@ TEST (RiserRender, ASingleDelayRepeatSitsOneStepBeforeTheWordAtThePassGain)
 TEST (RiserRender, PingPongInReverbModeAlternatesSidesEveryStep)
 {
     constexpr int step = 4725;
-    const auto result = renderRiser (testWord (4000, 44100.0), 44100.0, riser (0, 4, false, 4));
+    const auto result =
+        renderRiser (testWord (4000, 44100.0), 44100.0, riser (Mode::reverb, Character::pingPong, false, 4));
     ASSERT_EQ (result.getNumSamples(), 4 * step);
 
     // The second half of each step, counted back from the onset: k = 0 left, 1 right, 2 left, 3 right.
@@ -409,9 +421,9 @@ TEST (RiserRender, ThePeakLandsAtTheLevel)
     const auto word = testWord (3000, 44100.0);
 
     for (const float levelDb : { -1.0f, 0.0f, -6.0f, -24.0f })
-        for (const int mode : { 0, 1 })
+        for (const int mode : { Mode::reverb, Mode::delay })
         {
-            auto settings = riser (mode, 0, mode == 1, 3);
+            auto settings = riser (mode, Character::classic, mode == Mode::delay, 3);
             settings.levelDb = levelDb;
             const auto result = renderRiser (word, 44100.0, settings);
             const float target = dbToGain (levelDb);
@@ -422,10 +434,11 @@ TEST (RiserRender, ThePeakLandsAtTheLevel)
 
 TEST (RiserRender, SilenceStaysSilentAndQuietRisersKeepTheirLevel)
 {
-    for (const int mode : { 0, 1 })
+    for (const int mode : { Mode::reverb, Mode::delay })
         for (const bool includeWord : { false, true })
         {
-            const auto result = renderRiser (silence (2, 2000), 44100.0, riser (mode, 2, includeWord, 2));
+            const auto result =
+                renderRiser (silence (2, 2000), 44100.0, riser (mode, Character::chorus, includeWord, 2));
             EXPECT_EQ (result.getNumSamples(), 2 * 4725 + (includeWord ? 2000 : 0));
             EXPECT_EQ (peak (result), 0.0f) << mode << includeWord;
         }
@@ -433,7 +446,7 @@ TEST (RiserRender, SilenceStaysSilentAndQuietRisersKeepTheirLevel)
     // A riser whose peak stays below 1e-6 is not brought up to the level.
     auto quiet = testWord (2000, 44100.0);
     quiet.applyGain (1.0e-8f);
-    const auto result = renderRiser (quiet, 44100.0, riser (1, 0, true, 2));
+    const auto result = renderRiser (quiet, 44100.0, riser (Mode::delay, Character::classic, true, 2));
     EXPECT_GT (peak (result), 0.0f);
     EXPECT_LT (peak (result), 1.0e-6f);
 }
@@ -442,8 +455,8 @@ TEST (RiserRender, RendersAreBitIdenticalWhenRepeated)
 {
     const auto word = testWord (2500, 44100.0);
 
-    for (const int mode : { 0, 1 })
-        for (int character = 0; character <= 4; ++character)
+    for (const int mode : { Mode::reverb, Mode::delay })
+        for (int character = Character::classic; character < Character::numChoices; ++character)
         {
             const auto settings = withControls (riser (mode, character, true, 3), 0.7f, 0.3f, 1.3f, 0.2f, -3.0f);
             const auto first = renderRiser (word, 44100.0, settings);
@@ -463,11 +476,14 @@ TEST (RiserRender, CountsOutsideOneToSixteenRenderAsTheNearestEnd)
         { 17, 16 }, { std::numeric_limits<int>::max(), 16 },
     };
 
-    for (const int mode : { 0, 1 })
+    for (const int mode : { Mode::reverb, Mode::delay })
         for (const auto& c : cases)
         {
-            const auto reference = renderRiser (word, 44100.0, withTempo (riser (mode, 0, false, c.clamped), 200.0, 3));
-            const auto result = renderRiser (word, 44100.0, withTempo (riser (mode, 0, false, c.count), 200.0, 3));
+            const auto classic = riser (mode, Character::classic, false, c.clamped);
+            const auto reference = renderRiser (word, 44100.0, withTempo (classic, 200.0, Grid::thirtySecond));
+            auto unclamped = classic;
+            unclamped.count = c.count;
+            const auto result = renderRiser (word, 44100.0, withTempo (unclamped, 200.0, Grid::thirtySecond));
             EXPECT_EQ (result.getNumSamples(), 1654 * c.clamped) << c.count;
             EXPECT_TRUE (bitIdentical (result, reference)) << "mode " << mode << ", count " << c.count;
         }
@@ -483,8 +499,9 @@ TEST (RiserRender, TemposOutsideTheirRangeRenderAsTheNearestEnd)
 
     for (const auto& c : cases)
     {
-        const auto reference = renderRiser (word, 44100.0, withTempo (riser (1, 0, true, 2), c.clamped, 2));
-        const auto result = renderRiser (word, 44100.0, withTempo (riser (1, 0, true, 2), c.bpm, 2));
+        const auto delay = riser (Mode::delay, Character::classic, true, 2);
+        const auto reference = renderRiser (word, 44100.0, withTempo (delay, c.clamped, Grid::sixteenth));
+        const auto result = renderRiser (word, 44100.0, withTempo (delay, c.bpm, Grid::sixteenth));
         EXPECT_TRUE (bitIdentical (result, reference)) << c.bpm;
     }
 }
@@ -524,11 +541,11 @@ TEST (RiserRender, ControlsOutsideTheirRangesRenderAsClampedCopies)
 
     for (const auto& c : cases)
     {
-        auto bad = withControls (riser (0, 0, true, 2), 0.3f, 0.2f, 1.2f, 0.1f, -2.0f);
+        auto bad = withControls (riser (Mode::reverb, Character::classic, true, 2), 0.3f, 0.2f, 1.2f, 0.1f, -2.0f);
         bad.*c.field = c.value;
         EXPECT_EQ (clampedSettings (bad).*c.field, c.expected) << c.name;
 
-        for (const int mode : { 0, 1 })
+        for (const int mode : { Mode::reverb, Mode::delay })
         {
             bad.mode = mode;
             auto good = bad;
@@ -555,15 +572,15 @@ TEST (RiserRender, NonFiniteWordSamplesNeverReachTheRiser)
         cleaned.setSample (b.channel, b.sample, 0.0f);
     }
 
-    for (const int mode : { 0, 1 })
+    for (const int mode : { Mode::reverb, Mode::delay })
         for (const bool includeWord : { false, true })
         {
-            const auto result = renderRiser (word, 44100.0, riser (mode, 0, includeWord, 2));
+            const auto result = renderRiser (word, 44100.0, riser (mode, Character::classic, includeWord, 2));
             ASSERT_EQ (result.getNumSamples(), 2 * 4725 + (includeWord ? 2000 : 0));
             EXPECT_TRUE (allFinite (result)) << mode << includeWord;
             EXPECT_NEAR (peak (result), dbToGain (-1.0f), 1.0e-6f) << mode << includeWord;
 
-            const auto fromCleaned = renderRiser (cleaned, 44100.0, riser (mode, 0, includeWord, 2));
+            const auto fromCleaned = renderRiser (cleaned, 44100.0, riser (mode, Character::classic, includeWord, 2));
 
             if (! includeWord)
             {
@@ -586,9 +603,10 @@ TEST (RiserRender, NonFiniteWordSamplesNeverReachTheRiser)
 TEST (RiserRender, PhoneStaysFiniteAtVeryLowSampleRates)
 {
     for (const double rate : { 4000.0, 6400.0 })
-        for (const int mode : { 0, 1 })
+        for (const int mode : { Mode::reverb, Mode::delay })
         {
-            const auto result = renderRiser (testWord ((int) (rate * 0.3), rate), rate, riser (mode, 1, true, 4));
+            const auto result =
+                renderRiser (testWord ((int) (rate * 0.3), rate), rate, riser (mode, Character::phone, true, 4));
             ASSERT_GT (result.getNumSamples(), 0);
             EXPECT_TRUE (allFinite (result)) << rate << ", mode " << mode;
             EXPECT_NEAR (peak (result), dbToGain (-1.0f), 1.0e-6f) << rate << ", mode " << mode;
@@ -608,10 +626,10 @@ TEST (RiserRender, ChannelsBeyondTheSecondAreIgnored)
     wide.copyFrom (3, 0, extra, 1, 0, 1800);
     wide.setSample (3, 5, notANumber);
 
-    for (const int mode : { 0, 1 })
+    for (const int mode : { Mode::reverb, Mode::delay })
         for (const bool includeWord : { false, true })
         {
-            const auto settings = riser (mode, 4, includeWord, 2);
+            const auto settings = riser (mode, Character::pingPong, includeWord, 2);
             const auto result = renderRiser (wide, 44100.0, settings);
             EXPECT_EQ (result.getNumChannels(), 2);
             EXPECT_TRUE (bitIdentical (result, renderRiser (stereo, 44100.0, settings))) << mode << includeWord;

@@ -85,6 +85,13 @@ TEST (RiserSettings, StepSecondsIsExactForEveryGridAndModifier)
 
 TEST (RiserSettings, DisplayNames)
 {
+    const std::pair<int, std::string> modes[] = {
+        { 0, "REVERB" }, { 1, "DELAY" }, { 2, "?" }, { -1, "?" },
+    };
+
+    for (const auto& [mode, name] : modes)
+        EXPECT_STREQ (modeName (mode), name.c_str()) << "mode " << mode;
+
     const std::pair<int, std::string> grids[] = {
         { 0, "1/4" }, { 1, "1/8" }, { 2, "1/16" }, { 3, "1/32" }, { 4, "?" }, { 7, "?" }, { -1, "?" },
     };
