@@ -14,9 +14,9 @@ namespace
         return rings;
     }
 
-    juce::RangedAudioParameter& parameterOf (CaldervaneProcessor& processor, const juce::String& parameterID)
+    juce::AudioParameterChoice& choiceParameterOf (CaldervaneProcessor& processor, const juce::String& parameterID)
     {
-        auto* parameter = processor.apvts.getParameter (parameterID);
+        auto* parameter = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (parameterID));
         jassert (parameter != nullptr);
         return *parameter;
     }
@@ -25,10 +25,9 @@ namespace
 CaldervaneContent::CaldervaneContent (CaldervaneProcessor& processorToShow)
     : processor (processorToShow),
       sourceStrip (processorToShow),
-      modeButtons (parameterOf (processorToShow, ParamIDs::mode), { "REVERB", "DELAY" }),
-      gridButtons (parameterOf (processorToShow, ParamIDs::grid), { "1/4", "1/8", "1/16", "1/32" }),
-      characterButtons (parameterOf (processorToShow, ParamIDs::character),
-                        { "CLASSIC", "PHONE", "CHORUS", "TREMOLO", "PING-PONG" }),
+      modeButtons (choiceParameterOf (processorToShow, ParamIDs::mode)),
+      gridButtons (choiceParameterOf (processorToShow, ParamIDs::grid)),
+      characterButtons (choiceParameterOf (processorToShow, ParamIDs::character)),
       resultStrip (processorToShow),
       dragChip ("RISER WAV", [this] { return exportedRiserPaths (processor); })
 {

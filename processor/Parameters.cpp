@@ -22,11 +22,18 @@ std::unique_ptr<juce::AudioParameterBool> boolParameter (const juce::String& par
     return std::make_unique<juce::AudioParameterBool> (idOf (parameterID), name, defaultValue);
 }
 
+/** Choice i is the renderer's name of code i, so a parameter's value is the code it shows. */
 std::unique_ptr<juce::AudioParameterChoice> choiceParameter (const juce::String& parameterID,
                                                              const juce::String& name,
-                                                             const juce::StringArray& choices,
+                                                             const char* (*nameOfCode) (int),
+                                                             int numChoices,
                                                              int defaultIndex)
 {
+    juce::StringArray choices;
+
+    for (int code = 0; code < numChoices; ++code)
+        choices.add (nameOfCode (code));
+
     return std::make_unique<juce::AudioParameterChoice> (idOf (parameterID), name, choices, defaultIndex);
 }
 } // namespace
@@ -35,13 +42,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout CaldervaneProcessor::createP
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (choiceParameter (ParamIDs::mode, "Mode", { "REVERB", "DELAY" }, 0),
+    layout.add (choiceParameter (ParamIDs::mode, "Mode", modeName, RiserMode::numChoices, RiserMode::reverb),
                 floatParameter (ParamIDs::count, "Length / Repeats", { 1.0f, 16.0f, 1.0f, 1.0f }, 8.0f),
-                choiceParameter (ParamIDs::grid, "Grid", { "1/4", "1/8", "1/16", "1/32" }, 2),
+                choiceParameter (ParamIDs::grid, "Grid", gridName, RiserGrid::numChoices, RiserGrid::sixteenth),
                 boolParameter (ParamIDs::dot, "Dotted", false),
                 boolParameter (ParamIDs::trip, "Triplet", false),
-                choiceParameter (ParamIDs::character, "Character",
-                                 { "CLASSIC", "PHONE", "CHORUS", "TREMOLO", "PING-PONG" }, 0),
+                choiceParameter (ParamIDs::character, "Character", characterName, RiserCharacter::numChoices,
+                                 RiserCharacter::classic),
                 floatParameter (ParamIDs::swell, "Swell", { 0.0f, 1.0f, 0.01f, 1.0f }, 0.5f),
                 floatParameter (ParamIDs::tone, "Tone", { -1.0f, 1.0f, 0.01f, 1.0f }, 0.0f),
                 floatParameter (ParamIDs::width, "Width", { 0.0f, 2.0f, 0.01f, 1.0f }, 1.0f),

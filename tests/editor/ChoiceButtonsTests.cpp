@@ -27,6 +27,11 @@ namespace
         return dynamic_cast<juce::TextButton&> (*row.getChildComponent (index));
     }
 
+    juce::AudioParameterChoice& choiceParameter (CaldervaneProcessor& processor, const juce::String& parameterID)
+    {
+        return dynamic_cast<juce::AudioParameterChoice&> (*processor.apvts.getParameter (parameterID));
+    }
+
     std::vector<bool> toggleStates (ChoiceButtons& row)
     {
         std::vector<bool> states;
@@ -44,13 +49,13 @@ namespace
         GridRowTest() { grid.addListener (&gestures); }
         ~GridRowTest() override { grid.removeListener (&gestures); }
 
-        int gridChoice() const { return juce::roundToInt (grid.convertFrom0to1 (grid.getValue())); }
+        int gridChoice() const { return grid.getIndex(); }
         void setGridElsewhere (int choice) { grid.setValueNotifyingHost (grid.convertTo0to1 ((float) choice)); }
 
         CaldervaneProcessor processor;
-        juce::RangedAudioParameter& grid = *processor.apvts.getParameter (ParamIDs::grid);
+        juce::AudioParameterChoice& grid = choiceParameter (processor, ParamIDs::grid);
         GestureCounter gestures;
-        ChoiceButtons row { grid, gridLabels };
+        ChoiceButtons row { grid };
     };
 } // namespace
 
@@ -73,7 +78,7 @@ TEST_F (GridRowTest, ButtonsAreLabelledSettingsThatShowTheCurrentChoice)
 
     // A row made later starts from the parameter's value at that time.
     setGridElsewhere (1);
-    ChoiceButtons laterRow (grid, gridLabels);
+    ChoiceButtons laterRow (grid);
     EXPECT_EQ (toggleStates (laterRow), (std::vector<bool> { false, true, false, false }));
 }
 
@@ -115,9 +120,6 @@ TEST_F (GridRowTest, ChangeOnTheMessageThreadUpdatesTheRowAtOnce)
 
 TEST_F (GridRowTest, ChoiceOutsideTheRowTurnsEveryButtonOff)
 {
-    ChoiceButtons shortRow (grid, { "1/4", "1/8" });
-    EXPECT_EQ (toggleStates (shortRow), (std::vector<bool> { false, false }));  // 1/16 has no button here
-
     for (const auto index : { -1, 4, 1000 })
     {
         row.setSelectedIndex (index);
@@ -138,6 +140,33 @@ TEST_F (GridRowTest, SelectedButtonDrawsAsASettingChip)
     EXPECT_EQ (image.getPixelAt (10, 3).getAlpha(), 0);
 }
 
+TEST (ChoiceButtonsLabels, AreTheChoicesOfTheBoundParameter)
+{
+    juce::AudioParameterChoice made ({ "made", 1 }, "Made", { "ONE", "TWO", "THREE" }, 1);
+    CaldervaneProcessor processor;
+
+    const struct
+    {
+        juce::AudioParameterChoice& parameter;
+        juce::StringArray labels;
+    } table[] = {
+        { made, { "ONE", "TWO", "THREE" } },
+        { choiceParameter (processor, ParamIDs::mode), { "REVERB", "DELAY" } },
+        { choiceParameter (processor, ParamIDs::character), { "CLASSIC", "PHONE", "CHORUS", "TREMOLO", "PING-PONG" } },
+    };
+
+    for (const auto& row : table)
+    {
+        ChoiceButtons buttons (row.parameter);
+        juce::StringArray shown;
+
+        for (int i = 0; i < buttons.getNumChildComponents(); ++i)
+            shown.add (buttonOf (buttons, i).getButtonText());
+
+        EXPECT_EQ (shown, row.labels) << row.parameter.getName (20);
+    }
+}
+
 TEST (ChoiceButtonsLayout, EqualWholePixelWidthsSeparatedByGaps)
 {
     const struct
@@ -153,26 +182,35 @@ TEST (ChoiceButtonsLayout, EqualWholePixelWidthsSeparatedByGaps)
         { 100, 0, {}, 0 },
     };
 
+    // The rows of 2 and 5 buttons are also laid out by the component, on parameters of as many choices.
     CaldervaneProcessor processor;
-    auto& character = *processor.apvts.getParameter (ParamIDs::character);
+    auto& mode = choiceParameter (processor, ParamIDs::mode);
+    auto& character = choiceParameter (processor, ParamIDs::character);
 
     for (const auto& row : table)
     {
-        juce::StringArray labels;
-
-        for (int i = 0; i < row.buttons; ++i)
-            labels.add (juce::String (i));
-
-        ChoiceButtons buttons (character, labels);
-        buttons.setBounds (0, 0, row.width, 24);
-
-        ASSERT_EQ (buttons.getNumChildComponents(), row.buttons);
+        const auto bounds = ChoiceButtons::buttonBounds ({ 0, 0, row.width, 24 }, row.buttons);
+        ASSERT_EQ (bounds.size(), (size_t) row.buttons);
 
         for (int i = 0; i < row.buttons; ++i)
         {
             const juce::Rectangle<int> expected (row.lefts[(size_t) i], 0, row.buttonWidth, 24);
-            EXPECT_EQ (buttonOf (buttons, i).getBounds(), expected)
-                << row.width << " wide, button " << i << " of " << row.buttons;
+            EXPECT_EQ (bounds[(size_t) i], expected) << row.width << " wide, button " << i << " of " << row.buttons;
         }
+
+        auto* parameter = row.buttons == mode.choices.size()      ? &mode
+                        : row.buttons == character.choices.size() ? &character
+                                                                  : nullptr;
+
+        if (parameter == nullptr)
+            continue;
+
+        ChoiceButtons buttons (*parameter);
+        buttons.setBounds (0, 0, row.width, 24);
+        ASSERT_EQ (buttons.getNumChildComponents(), row.buttons);
+
+        for (int i = 0; i < row.buttons; ++i)
+            EXPECT_EQ (buttonOf (buttons, i).getBounds(), bounds[(size_t) i])
+                << row.width << " wide, button " << i << " of " << row.buttons;
     }
 }
