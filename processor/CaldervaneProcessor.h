@@ -213,7 +213,6 @@ private:
     /** A parameter's raw value inside its range; its default when the value is not finite. */
     float rawValue (const juce::String& parameterID) const;
     bool rawSwitch (const juce::String& parameterID) const;
-    void setParameterValue (const juce::String& parameterID, float value);
 
     void moveWordStart (int position);
     void storeWordStart (int position);

@@ -93,12 +93,6 @@ bool CaldervaneProcessor::rawSwitch (const juce::String& parameterID) const
     return rawValue (parameterID) > 0.5f;
 }
 
-void CaldervaneProcessor::setParameterValue (const juce::String& parameterID, float value)
-{
-    auto* parameter = apvts.getParameter (parameterID);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 RiserSettings CaldervaneProcessor::getRenderSettings() const
 {
     RiserSettings settings;
