@@ -8,11 +8,55 @@
 
 namespace
 {
+    // Short enough to place an onset within a few milliseconds, long enough for a steady RMS.
+    constexpr double hopSeconds = 0.005;
+
+    // An onset's first sample reaches this many times the quiet before it, yet need not reach
+    // more than half of the span's peak and always reaches a tenth of it: the quiet level alone
+    // would miss the attack after a loud bed or take the noise before a faint one.
+    constexpr float onsetSampleOverQuiet = 3.0f;
+    constexpr float onsetSampleMostOfPeak = 0.5f;
+    constexpr float onsetSampleLeastOfPeak = 0.1f;
+
+    // The fewest hops that have a before and an after to compare.
+    constexpr int minOnsetHops = 4;
+    // A source below this envelope peak is silence: there is no word in it to find.
+    constexpr float silentPeak = 1.0e-4f;
+    // An onset is louder than -45 dBFS and than this share of the source's peak, so that breaths
+    // and room noise between words are not taken for words.
+    constexpr float onsetFloorDb = -45.0f;
+    constexpr float onsetFloorOfPeak = 0.05f;
+    // The quiet before a hop is the lowest of this many hops (100 ms), its level the mean of the
+    // last few (30 ms): an onset rises well above both.
+    constexpr int quietLookbackHops = 20;
+    constexpr int meanLookbackHops = 6;
+    constexpr float onsetOverQuiet = 3.0f;
+    // Keeps an envelope of zeros before a hop from making every tiny rise an onset.
+    constexpr float onsetOverQuietMargin = 1.0e-6f;
+    // Onsets at least 80 ms apart, so that the ripples of one attack count once.
+    constexpr int minHopsBetweenOnsets = 15;
+    constexpr int noOnsetYet = -1000000;
+
+    // A word ends where the next one starts: a jump of 2.5 times from a hop below 30 % of the
+    // loudest so far to one above 20 % of it.
+    constexpr float nextWordJump = 2.5f;
+    constexpr float nextWordQuietBefore = 0.3f;
+    constexpr float nextWordLoudEnough = 0.2f;
+    // Or where it falls quiet: this many hops in a row below 6 % of the loudest so far, the word
+    // then ending where the run began.
+    constexpr float quietOfLoudest = 0.06f;
+    constexpr int quietHopsToEnd = 5;
+
+    // The longest fades of an extracted word, in samples: 3 ms and 12 ms at 44.1 kHz, short
+    // enough to keep the attack, long enough against clicks.
+    constexpr int wordFadeInSamples = 132;
+    constexpr int wordFadeOutSamples = 530;
+
     int analysisHop (double sampleRate)
     {
-        return std::max (1, (int) (sampleRate * 0.005));
+        return std::max (1, (int) (sampleRate * hopSeconds));
     }
-}
+} // namespace
 
 std::vector<float> rmsEnvelope (const juce::AudioBuffer<float>& buffer, int hop)
 {
@@ -109,7 +153,8 @@ int refineOnset (const juce::AudioBuffer<float>& buffer, int start, int end, flo
     if (peak <= 0.0f)
         return start;
 
-    const float threshold = std::max (std::min (minPrev * 3.0f, peak * 0.5f), peak * 0.1f);
+    const float threshold = std::max (std::min (minPrev * onsetSampleOverQuiet, peak * onsetSampleMostOfPeak),
+                                      peak * onsetSampleLeastOfPeak);
 
     for (int i = start; i < end; ++i)
         for (int channel = 0; channel < numChannels; ++channel)
@@ -128,7 +173,7 @@ std::vector<Onset> detectOnsets (const juce::AudioBuffer<float>& buffer, double 
     const auto e = rmsEnvelope (buffer, hop);
     const int n = (int) e.size();
 
-    if (n < 4)
+    if (n < minOnsetHops)
         return {};
 
     float peak = 0.0f;
@@ -136,23 +181,23 @@ std::vector<Onset> detectOnsets (const juce::AudioBuffer<float>& buffer, double 
     for (auto value : e)
         peak = std::max (peak, value);
 
-    if (peak < 1.0e-4f)
+    if (peak < silentPeak)
         return {};
 
-    const float floor = std::max (std::pow (10.0f, -2.25f), 0.05f * peak);
+    const float floor = std::max (std::pow (10.0f, onsetFloorDb / 20.0f), onsetFloorOfPeak * peak);
     const int numSamples = buffer.getNumSamples();
 
     std::vector<Onset> onsets;
-    int lastOnsetHop = -1000000;
+    int lastOnsetHop = noOnsetYet;
 
     for (int i = 1; i < n; ++i)
     {
         float minPrev = e[(size_t) i - 1];
 
-        for (int k = std::max (0, i - 20); k < i; ++k)
+        for (int k = std::max (0, i - quietLookbackHops); k < i; ++k)
             minPrev = std::min (minPrev, e[(size_t) k]);
 
-        const int meanStart = std::max (0, i - 6);
+        const int meanStart = std::max (0, i - meanLookbackHops);
         float sum = 0.0f;
 
         for (int k = meanStart; k < i; ++k)
@@ -163,9 +208,9 @@ std::vector<Onset> detectOnsets (const juce::AudioBuffer<float>& buffer, double 
 
         const bool isOnset = here >= floor
                           && here >= e[(size_t) i - 1]
-                          && here >= minPrev * 3.0f + 1.0e-6f
+                          && here >= minPrev * onsetOverQuiet + onsetOverQuietMargin
                           && here >= meanPrev + meanPrev
-                          && i - lastOnsetHop > 15;
+                          && i - lastOnsetHop > minHopsBetweenOnsets;
 
         if (! isOnset)
             continue;
@@ -214,16 +259,17 @@ int findWordLength (const juce::AudioBuffer<float>& source, double sampleRate, i
         {
             const float before = e[(size_t) j - 1];
 
-            if (here > before * 2.5f && before < runningMax * 0.3f && here > runningMax * 0.2f)
+            if (here > before * nextWordJump && before < runningMax * nextWordQuietBefore
+                && here > runningMax * nextWordLoudEnough)
                 return pos;
         }
 
         runningMax = std::max (runningMax, here);
 
-        if (pos > minLength && here < runningMax * 0.06f)
+        if (pos > minLength && here < runningMax * quietOfLoudest)
         {
-            if (++quiet == 5)
-                return std::max (minLength, pos - 4 * hop);
+            if (++quiet == quietHopsToEnd)
+                return std::max (minLength, pos - (quietHopsToEnd - 1) * hop);
         }
         else
         {
@@ -250,7 +296,7 @@ juce::AudioBuffer<float> extractWord (const juce::AudioBuffer<float>& source, in
         word.copyFrom (channel, 0, source.getReadPointer (std::min (channel, numChannels - 1)) + start, n);
 
     // The same raised-cosine fades as the riser's ends, never overlapping since n / 8 + n / 4 < n.
-    applyFades (word, std::min (n / 8, 132), std::min (n / 4, 530));
+    applyFades (word, std::min (n / 8, wordFadeInSamples), std::min (n / 4, wordFadeOutSamples));
     return word;
 }
 
