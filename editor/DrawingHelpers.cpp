@@ -228,7 +228,7 @@ juce::Image makeRingTexture (int size, int count, int seed)
             for (int j = 0; j <= 96; ++j)
             {
                 const int m = j % 96;
-                const float angle = (float) m * 6.2831855f / 96.0f;
+                const float angle = (float) m * juce::MathConstants<float>::twoPi / 96.0f;
                 const float r = radius + valueNoise (seed + i, 0.35f * (float) m) * jitter;
                 const juce::Point<float> point (c + std::cos (angle) * r, c + std::sin (angle) * r);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 
 /** One-pole low-pass in single precision. A default-made filter passes its input through. */
@@ -10,7 +12,7 @@ struct OnePole
 
     void setup (double sampleRate, float frequency)
     {
-        coefficient = std::exp ((frequency * -6.2831855f) / (float) sampleRate);
+        coefficient = std::exp ((frequency * -juce::MathConstants<float>::twoPi) / (float) sampleRate);
         state = 0.0f;
     }
 
@@ -34,7 +36,7 @@ struct Biquad
         section becomes unstable (PHONE's 3200 Hz at rates of 6400 Hz and below). */
     void setup (double sampleRate, double frequency, double q, bool highPass)
     {
-        const double w = std::fmin (frequency, sampleRate * 0.45) * 6.283185307179586 / sampleRate;
+        const double w = std::fmin (frequency, sampleRate * 0.45) * juce::MathConstants<double>::twoPi / sampleRate;
         const double c = std::cos (w);
         const double s = std::sin (w);
         const double alpha = s / (q + q);

@@ -7,8 +7,8 @@
 
 namespace
 {
-    constexpr float floatPi = 3.1415927f;
-    constexpr float floatTwoPi = 6.2831855f;
+    constexpr float floatPi = juce::MathConstants<float>::pi;
+    constexpr float floatTwoPi = juce::MathConstants<float>::twoPi;
 
     ToneTilt makeToneTilt (double sampleRate, float tone)
     {
@@ -206,7 +206,7 @@ namespace
 
     float chorusPhase (int channel)
     {
-        return channel == 0 ? 0.0f : 1.5707964f;
+        return channel == 0 ? 0.0f : juce::MathConstants<float>::halfPi;
     }
 }
 

@@ -2,12 +2,14 @@
 
 #include "RenderThreads.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-    constexpr float floatTwoPi = 6.2831855f;
+    constexpr float floatTwoPi = juce::MathConstants<float>::twoPi;
     constexpr int numLines = ModulationKey::numLines;
     constexpr int chunkSamples = ModulationChunk::chunkSamples;
 } // namespace

@@ -8,8 +8,8 @@
 
 namespace
 {
-    constexpr float floatPi = 3.1415927f;
-    constexpr float floatTwoPi = 6.2831855f;
+    constexpr float floatPi = juce::MathConstants<float>::pi;
+    constexpr float floatTwoPi = juce::MathConstants<float>::twoPi;
     constexpr double lineMilliseconds[ReverbNetwork::numLines] = { 23.7, 31.1, 37.9, 43.3, 53.7, 61.3, 71.9, 83.1 };
 
     // Spare samples behind each line's nominal delay for the modulation to swing into.

@@ -75,7 +75,7 @@ TEST (OnePole, CoefficientMultipliesByMinusTwoPiBeforeDividingByTheNarrowedRate)
         OnePole filter;
         filter.setup (c.sampleRate, c.frequency);
 
-        const float product = c.frequency * -6.2831855f;
+        const float product = c.frequency * -juce::MathConstants<float>::twoPi;
         const float expected = expf (product / (float) c.sampleRate);
         EXPECT_EQ (filter.coefficient, expected) << c.sampleRate << " Hz rate, " << c.frequency << " Hz";
         EXPECT_NEAR (filter.coefficient, std::exp (-2.0 * juce::MathConstants<double>::pi * c.frequency / c.sampleRate),

@@ -11,8 +11,8 @@ using namespace testsignals;
 
 namespace
 {
-    constexpr float floatPi = 3.1415927f;
-    constexpr float floatTwoPi = 6.2831855f;
+    constexpr float floatPi = juce::MathConstants<float>::pi;
+    constexpr float floatTwoPi = juce::MathConstants<float>::twoPi;
 
     juce::AudioBuffer<float> twoChannelSignal (int numSamples, double sampleRate)
     {
@@ -90,7 +90,7 @@ TEST (ChorusCharacter, AddsTwoModulatedVoicesToTheDrySignal)
     for (int channel = 0; channel < 2; ++channel)
     {
         const auto* dry = input.getReadPointer (channel);
-        const float phase = channel == 0 ? 0.0f : 1.5707964f;
+        const float phase = channel == 0 ? 0.0f : juce::MathConstants<float>::halfPi;
 
         for (int j = 0; j < n; ++j)
         {

@@ -11,8 +11,8 @@ namespace plain
 {
     namespace
     {
-        constexpr float pi = 3.1415927f;
-        constexpr float twoPi = 6.2831855f;
+        constexpr float pi = juce::MathConstants<float>::pi;
+        constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
         juce::AudioBuffer<float> silentBuffer (int numChannels, int numSamples)
         {
@@ -73,7 +73,7 @@ namespace plain
     {
         // Corners above 0.45 x sampleRate are lowered to it: nearer to Nyquist the section turns unstable.
         const double corner = std::min (frequency, sampleRate * 0.45);
-        const double w = corner * 6.283185307179586 / sampleRate;
+        const double w = corner * juce::MathConstants<double>::twoPi / sampleRate;
         const double c = std::cos (w);
         const double s = std::sin (w);
         const double alpha = s / (q + q);
@@ -340,7 +340,7 @@ namespace plain
         {
             float* samples = buffer.getWritePointer (channel);
             const std::vector<float> dry (samples, samples + n);
-            const float phase = channel == 0 ? 0.0f : 1.5707964f;
+            const float phase = channel == 0 ? 0.0f : juce::MathConstants<float>::halfPi;
 
             for (int j = 0; j < n; ++j)
             {

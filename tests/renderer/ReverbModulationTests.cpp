@@ -35,8 +35,8 @@ namespace
             offsets.push_back (key.depth * std::sin (phase));
             phase += key.phaseIncrement;
 
-            if (phase > 6.2831855f)
-                phase -= 6.2831855f;
+            if (phase > juce::MathConstants<float>::twoPi)
+                phase -= juce::MathConstants<float>::twoPi;
         }
 
         return offsets;

@@ -347,7 +347,7 @@ TEST (ReverbNetwork, PrepareSetsTheWorkedExampleAt44100)
         EXPECT_EQ (network.dampStates[i], 0.0f);
         EXPECT_EQ (network.feedbackGains[i],
                    (float) std::pow (10.0, -3.0 * length / (std::max (p.rt60Seconds, 0.01) * sampleRate)));
-        EXPECT_EQ (network.phases[i], (((float) i * 0.125f) * 2.0f) * 3.1415927f);
+        EXPECT_EQ (network.phases[i], (((float) i * 0.125f) * 2.0f) * juce::MathConstants<float>::pi);
 
         for (auto sample : network.lines[i])
             ASSERT_EQ (sample, 0.0f);
@@ -357,7 +357,7 @@ TEST (ReverbNetwork, PrepareSetsTheWorkedExampleAt44100)
     EXPECT_NEAR (network.feedbackGains[0], std::pow (10.0, -3.0 * 1296 / (6.0 / 7.0 * 44100.0)), 1.0e-7);
     EXPECT_NEAR (network.phases[7], 1.75 * juce::MathConstants<double>::pi, 1.0e-6);
 
-    const float dampProduct = 6250.0f * -6.2831855f;
+    const float dampProduct = 6250.0f * -juce::MathConstants<float>::twoPi;
     EXPECT_EQ (network.dampCoefficient, expf (dampProduct / 44100.0f));
     EXPECT_EQ (network.phaseIncrement, 1.9477875f / 44100.0f);
     EXPECT_EQ (network.depth, (float) (44100.0 * 0.0007));

@@ -409,7 +409,7 @@ TEST (WordAnalysis, ExtractWordFadesAreRaisedCosinesOfFixedLength)
     ASSERT_EQ (word.getNumChannels(), 2);
     ASSERT_EQ (word.getNumSamples(), 10000);
 
-    const float pi = 3.1415927f;
+    const float pi = juce::MathConstants<float>::pi;
 
     for (int channel = 0; channel < 2; ++channel)
     {
