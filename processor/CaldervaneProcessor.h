@@ -6,6 +6,7 @@
 #include "PendingRestore.h"
 #include "RenderResult.h"
 #include "RiserSettings.h"
+#include "SavedStateKeys.h"
 #include "SavedWord.h"
 #include "TempoSource.h"
 
@@ -128,7 +129,7 @@ public:
                                std::optional<int> stateSerial = std::nullopt);
 
     /** The type of the parameter tree and of every saved state. */
-    static inline const juce::Identifier stateType { "CALDERVANE" };
+    static inline const juce::Identifier stateType = SavedStateKeys::stateType;
 
     /** The largest FLAC stream of a word that the saved state holds or accepts. */
     static constexpr size_t maxStoredFlacBytes = 6291456;

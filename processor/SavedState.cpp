@@ -69,7 +69,7 @@ namespace
 
         for (auto child : tree)
         {
-            removeIfNotANumber (child, "id");
+            removeIfNotANumber (child, Keys::parameterID);
 
             if (child.hasType (Keys::sourceAudio))
                 removeIfNotANumber (child, Keys::name);
@@ -84,13 +84,13 @@ namespace
     {
         for (auto child : tree)
         {
-            if (! child.hasProperty ("value"))
+            if (! child.hasProperty (Keys::parameterValue))
                 continue;
 
-            const auto value = (double) child["value"];
+            const auto value = (double) child[Keys::parameterValue];
 
             if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
-                child.removeProperty ("value", nullptr);
+                child.removeProperty (Keys::parameterValue, nullptr);
         }
     }
 
