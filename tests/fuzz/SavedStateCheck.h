@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CaldervaneProcessor.h"
+#include "SavedStateKeys.h"
 #include "ValueTreeStreamCheck.h"
 
 #include <cmath>
@@ -29,7 +30,7 @@ namespace statecheck
     inline juce::ValueTree parameterChild (const juce::ValueTree& root, const juce::String& id)
     {
         for (int i = root.getNumChildren(); --i >= 0;)
-            if (root.getChild (i)["id"].toString() == id)
+            if (root.getChild (i)[SavedStateKeys::parameterID].toString() == id)
                 return root.getChild (i);
 
         return {};
@@ -56,12 +57,12 @@ namespace statecheck
             const auto child = parameterChild (root, id);
             auto restored = parameter->convertFrom0to1 (parameter->getDefaultValue());
 
-            if (child.hasProperty ("value"))
+            if (child.hasProperty (SavedStateKeys::parameterValue))
             {
-                const auto saved = (double) child["value"];
+                const auto saved = (double) child[SavedStateKeys::parameterValue];
 
                 if (! std::isfinite (saved))
-                    return "the saved value of " + id + " is " + child["value"].toString();
+                    return "the saved value of " + id + " is " + child[SavedStateKeys::parameterValue].toString();
 
                 restored = parameter->convertFrom0to1 (parameter->convertTo0to1 ((float) saved));
             }

@@ -3,11 +3,14 @@
 
 #include "CaldervaneProcessor.h"
 #include "SampleCounts.h"
+#include "SavedStateKeys.h"
 #include "WordRates.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+namespace Keys = SavedStateKeys;
 
 namespace
 {
@@ -54,8 +57,8 @@ namespace
                 if (! std::isfinite (source.getSample (channel, i)))
                     return "a sample that is not finite";
 
-        if (processor.apvts.state["sourcePath"].toString() != file.getFullPathName())
-            return "the state names " + processor.apvts.state["sourcePath"].toString();
+        if (processor.apvts.state[Keys::sourcePath].toString() != file.getFullPathName())
+            return "the state names " + processor.apvts.state[Keys::sourcePath].toString();
 
         return {};
     }

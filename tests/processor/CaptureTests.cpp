@@ -1,8 +1,10 @@
 #include "ProcessorTestHelpers.h"
+#include "SavedStateKeys.h"
 
 #include <gtest/gtest.h>
 
 using namespace proctest;
+namespace Keys = SavedStateKeys;
 
 namespace
 {
@@ -526,7 +528,7 @@ TEST (Capture, FinishedWordSurvivesPrepareToPlayAtItsRecordedRate)
 TEST (Capture, TimerTakesTheWordAndRendersItInTheSameTick)
 {
     Capture capture;
-    capture.processor.apvts.state.setProperty ("sourcePath", "/somewhere/old.wav", nullptr);
+    capture.processor.apvts.state.setProperty (Keys::sourcePath, "/somewhere/old.wav", nullptr);
     capture.processor.timerCallback();
     const auto renders = capture.processor.renderCounter;
 
@@ -564,7 +566,7 @@ TEST (Capture, TimerTakesTheWordAndRendersItInTheSameTick)
 
     EXPECT_TRUE (processor.sourceName.matchesWildcard ("capture ??.??.??", false)) << processor.sourceName;
     EXPECT_TRUE (processor.sourceName.substring (8).removeCharacters (".").containsOnly ("0123456789"));
-    EXPECT_FALSE (processor.apvts.state.hasProperty ("sourcePath"));
+    EXPECT_FALSE (processor.apvts.state.hasProperty (Keys::sourcePath));
 
     // One render in the same tick, published as the preview; the old word's preview is stopped.
     EXPECT_EQ (processor.renderCounter, renders + 1);

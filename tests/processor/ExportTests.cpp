@@ -1,3 +1,4 @@
+#include "SavedStateKeys.h"
 #include "TestAudioFiles.h"
 
 #include "RiserFileName.h"
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 using namespace proctest;
+namespace Keys = SavedStateKeys;
 
 namespace
 {
@@ -81,8 +83,8 @@ namespace
         {
             load ("word", rate, false);
             auto state = savedTree (processor);
-            state.removeProperty ("sourcePath", nullptr);
-            state.getChildWithName ("SOURCE_AUDIO").setProperty ("rate", wordRate, nullptr);
+            state.removeProperty (Keys::sourcePath, nullptr);
+            state.getChildWithName (Keys::sourceAudio).setProperty (Keys::rate, wordRate, nullptr);
             restoreState (processor, state);
             processor.timerCallback();
         }

@@ -1,3 +1,4 @@
+#include "SavedStateKeys.h"
 #include "TestAudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -6,11 +7,11 @@
 #include <thread>
 
 using namespace proctest;
+namespace Keys = SavedStateKeys;
 
 namespace
 {
     constexpr double rate = 44100.0;
-    const juce::Identifier sourceAudio { "SOURCE_AUDIO" };
 
     // Two words that cannot be mistaken for each other: the embedded one and the one on disk.
     juce::AudioBuffer<float> alphaWord() { return burstWord (rate, 0.4, { 0.05, 0.2 }); }
@@ -27,10 +28,11 @@ namespace
     juce::ValueTree embeddedWord (const juce::MemoryBlock& flac, const juce::var& wordRate, const juce::var& gain = 1.0,
                                   const juce::var& name = "alpha")
     {
-        juce::ValueTree embedded (sourceAudio);
-        embedded.setProperty ("flac", flac, nullptr);
+        juce::ValueTree embedded (Keys::sourceAudio);
+        embedded.setProperty (Keys::flac, flac, nullptr);
 
-        for (const auto& [property, value] : { std::pair { "rate", wordRate }, { "gain", gain }, { "name", name } })
+        for (const auto& [property, value] :
+             { std::pair { Keys::rate, wordRate }, { Keys::gain, gain }, { Keys::name, name } })
             if (! value.isVoid())
                 embedded.setProperty (property, value, nullptr);
 
@@ -46,10 +48,10 @@ namespace
         auto tree = savedTree (processor);
 
         if (! sourcePath.isVoid())
-            tree.setProperty ("sourcePath", sourcePath, nullptr);
+            tree.setProperty (Keys::sourcePath, sourcePath, nullptr);
 
         if (! start.isVoid())
-            tree.setProperty ("wordStart", start, nullptr);
+            tree.setProperty (Keys::wordStart, start, nullptr);
 
         for (const auto& child : children)
             tree.appendChild (child.createCopy(), nullptr);
@@ -59,7 +61,7 @@ namespace
 
     juce::ValueTree paramChild (const juce::ValueTree& tree, const juce::String& parameterID)
     {
-        return tree.getChildWithProperty ("id", parameterID);
+        return tree.getChildWithProperty (Keys::parameterID, parameterID);
     }
 
     int childrenNamed (const juce::ValueTree& tree, const juce::Identifier& type)
@@ -75,7 +77,7 @@ namespace
     const juce::MemoryBlock& flacOf (const juce::ValueTree& embedded)
     {
         static const juce::MemoryBlock none;
-        const auto* block = embedded["flac"].getBinaryData();
+        const auto* block = embedded[Keys::flac].getBinaryData();
         return block != nullptr ? *block : none;
     }
 
@@ -142,8 +144,8 @@ TEST (SavedState, RoundTripIntoAFreshProcessor)
     EXPECT_EQ (restored.sourceSampleRate, 48000.0);
     EXPECT_EQ (restored.sourceName, "hello");
     EXPECT_EQ (restored.wordStart, 3210);
-    EXPECT_EQ ((int) restored.apvts.state["wordStart"], 3210);
-    EXPECT_EQ (restored.apvts.state["sourcePath"].toString(), file.getFullPathName());
+    EXPECT_EQ ((int) restored.apvts.state[Keys::wordStart], 3210);
+    EXPECT_EQ (restored.apvts.state[Keys::sourcePath].toString(), file.getFullPathName());
     EXPECT_FALSE (restored.onsets.empty());
     EXPECT_TRUE (restored.needsRender.load());
     EXPECT_EQ (changes.delivered(), 1);
@@ -155,12 +157,12 @@ TEST (SavedState, StateWithoutAWordKeepsTheCurrentWord)
     CaldervaneProcessor empty;
     setParameter (empty, ParamIDs::mode, 1.0f);
     const auto wordless = savedTree (empty);
-    ASSERT_FALSE (wordless.getChildWithName (sourceAudio).isValid());
-    ASSERT_FALSE (wordless.hasProperty ("sourcePath"));
-    ASSERT_FALSE (wordless.hasProperty ("wordStart"));
+    ASSERT_FALSE (wordless.getChildWithName (Keys::sourceAudio).isValid());
+    ASSERT_FALSE (wordless.hasProperty (Keys::sourcePath));
+    ASSERT_FALSE (wordless.hasProperty (Keys::wordStart));
 
     auto startOnly = wordless.createCopy();
-    startOnly.setProperty ("wordStart", 77, nullptr);
+    startOnly.setProperty (Keys::wordStart, 77, nullptr);
 
     // An embedded word without a usable rate names no word either.
     auto unusableWord = startOnly.createCopy();
@@ -198,16 +200,16 @@ TEST (SavedState, StateWithoutAWordKeepsTheCurrentWord)
         EXPECT_EQ (maxDifference (processor.source, current), 0.0f);
         EXPECT_EQ (processor.sourceName, "current");
         EXPECT_EQ (processor.wordStart, 2000);
-        EXPECT_EQ (processor.apvts.state["sourcePath"].toString(), file.getFullPathName());
-        EXPECT_EQ ((int) processor.apvts.state["wordStart"], 2000);
-        EXPECT_EQ (childrenNamed (processor.apvts.state, sourceAudio), 0);
+        EXPECT_EQ (processor.apvts.state[Keys::sourcePath].toString(), file.getFullPathName());
+        EXPECT_EQ ((int) processor.apvts.state[Keys::wordStart], 2000);
+        EXPECT_EQ (childrenNamed (processor.apvts.state, Keys::sourceAudio), 0);
         EXPECT_EQ (changes.delivered(), announced);  // no word came back, so nothing to announce
 
         const auto saved = savedTree (processor);
-        EXPECT_EQ (saved["sourcePath"].toString(), file.getFullPathName());
-        EXPECT_EQ ((int) saved["wordStart"], 2000);
-        EXPECT_EQ (saved.getChildWithName (sourceAudio)["name"].toString(), "current");
-        EXPECT_EQ (flacOf (saved.getChildWithName (sourceAudio)), currentFlac);
+        EXPECT_EQ (saved[Keys::sourcePath].toString(), file.getFullPathName());
+        EXPECT_EQ ((int) saved[Keys::wordStart], 2000);
+        EXPECT_EQ (saved.getChildWithName (Keys::sourceAudio)[Keys::name].toString(), "current");
+        EXPECT_EQ (flacOf (saved.getChildWithName (Keys::sourceAudio)), currentFlac);
     }
 }
 
@@ -273,8 +275,8 @@ TEST (SavedState, EmbeddedWordWinsOverItsPath)
     EXPECT_LE (maxDifference (processor.source, alphaWord()), lsb24);
     EXPECT_EQ (processor.sourceSampleRate, rate);
     EXPECT_EQ (processor.sourceName, "alpha");
-    EXPECT_EQ (processor.apvts.state["sourcePath"].toString(), other.getFullPathName());
-    EXPECT_EQ (savedTree (processor)["sourcePath"].toString(), other.getFullPathName());
+    EXPECT_EQ (processor.apvts.state[Keys::sourcePath].toString(), other.getFullPathName());
+    EXPECT_EQ (savedTree (processor)[Keys::sourcePath].toString(), other.getFullPathName());
 }
 
 TEST (SavedState, FlacBlockOverTheLimitFallsBackToThePath)
@@ -332,7 +334,7 @@ TEST (SavedState, EmbeddedWordWithoutANameIsTheRestoredWord)
         restoreState (processor, stateWith ({}, {}, { embeddedWord (flacStream (alphaWord()), rate, 1.0, c.name) }));
 
         EXPECT_EQ (processor.sourceName, c.expected);
-        EXPECT_EQ (savedTree (processor).getChildWithName (sourceAudio)["name"].toString(), c.expected);
+        EXPECT_EQ (savedTree (processor).getChildWithName (Keys::sourceAudio)[Keys::name].toString(), c.expected);
     }
 }
 
@@ -373,7 +375,7 @@ TEST (SavedState, WordStartIsClampedIntoTheWordOrTakenFromItsFirstOnset)
     {
         SCOPED_TRACE (c.label);
         auto state = stateWith ({}, c.start, { embeddedWord (flacStream (c.word), rate) });
-        paramChild (state, ParamIDs::wordLen).setProperty ("value", 512.0, nullptr);
+        paramChild (state, ParamIDs::wordLen).setProperty (Keys::parameterValue, 512.0, nullptr);
 
         CaldervaneProcessor processor;
         restoreState (processor, state);
@@ -398,7 +400,7 @@ TEST (SavedState, WordStartIsClampedIntoTheWordOrTakenFromItsFirstOnset)
         }
 
         EXPECT_EQ (processor.wordStart, expected);
-        EXPECT_EQ ((int) processor.apvts.state["wordStart"], expected);
+        EXPECT_EQ ((int) processor.apvts.state[Keys::wordStart], expected);
         EXPECT_EQ (rawValue (processor, ParamIDs::wordLen), 512.0f);  // saved, not derived again
     }
 }
@@ -478,7 +480,7 @@ TEST (SavedState, RestoreFromAnotherThreadBringsTheWordOnTheMessageThread)
     TempFolder folder;
     const auto alphaState = stateBytes (stateWith ({}, {}, { embeddedWord (flacStream (alphaWord()), rate) }));
     auto betaTree = stateWith ({}, {}, { embeddedWord (flacStream (betaWord(), 48000.0), 48000.0, 1.0, "beta") });
-    paramChild (betaTree, ParamIDs::count).setProperty ("value", 5.0, nullptr);
+    paramChild (betaTree, ParamIDs::count).setProperty (Keys::parameterValue, 5.0, nullptr);
     const auto betaState = stateBytes (betaTree);
 
     // One restore: the parameters at once, the word only when the async update runs.
@@ -520,11 +522,11 @@ TEST (SavedState, SaveBeforeTheDeferredRestoreHoldsTheLoadedWord)
     ASSERT_TRUE (loadWord (saver, loadedFile, betaWord(), 48000.0));
     saver.setWordStart (1234, false);
     const auto withWord = savedTree (saver);
-    const auto loadedFlac = flacOf (withWord.getChildWithName (sourceAudio));
+    const auto loadedFlac = flacOf (withWord.getChildWithName (Keys::sourceAudio));
     ASSERT_FALSE (loadedFlac.isEmpty());
 
     auto pathOnly = withWord.createCopy();
-    pathOnly.removeChild (pathOnly.getChildWithName (sourceAudio), nullptr);
+    pathOnly.removeChild (pathOnly.getChildWithName (Keys::sourceAudio), nullptr);
 
     struct Case
     {
@@ -549,22 +551,22 @@ TEST (SavedState, SaveBeforeTheDeferredRestoreHoldsTheLoadedWord)
         ASSERT_EQ (processor.sourceName, "current");
 
         const auto between = savedTree (processor);
-        const auto embedded = between.getChildWithName (sourceAudio);
-        EXPECT_EQ (between["sourcePath"].toString(), loadedFile.getFullPathName());
-        EXPECT_EQ ((int) between["wordStart"], 1234);
+        const auto embedded = between.getChildWithName (Keys::sourceAudio);
+        EXPECT_EQ (between[Keys::sourcePath].toString(), loadedFile.getFullPathName());
+        EXPECT_EQ ((int) between[Keys::wordStart], 1234);
         EXPECT_EQ (embedded.isValid(), c.embedded);
 
         if (c.embedded)
         {
             EXPECT_EQ (flacOf (embedded), loadedFlac);
-            EXPECT_EQ ((double) embedded["rate"], 48000.0);
-            EXPECT_EQ ((double) embedded["gain"], 1.0);
-            EXPECT_EQ (embedded["name"].toString(), "loaded");
+            EXPECT_EQ ((double) embedded[Keys::rate], 48000.0);
+            EXPECT_EQ ((double) embedded[Keys::gain], 1.0);
+            EXPECT_EQ (embedded[Keys::name].toString(), "loaded");
         }
 
         // Moving the word on screen meanwhile leaves the loaded state's start alone.
         processor.setWordStart (500, false);
-        EXPECT_EQ ((int) savedTree (processor)["wordStart"], 1234);
+        EXPECT_EQ ((int) savedTree (processor)[Keys::wordStart], 1234);
 
         // Once the word is back, the save embeds it whichever way it came.
         processor.handleUpdateNowIfNeeded();
@@ -572,9 +574,9 @@ TEST (SavedState, SaveBeforeTheDeferredRestoreHoldsTheLoadedWord)
         EXPECT_EQ (processor.wordStart, 1234);
 
         const auto after = savedTree (processor);
-        EXPECT_EQ (after.getChildWithName (sourceAudio)["name"].toString(), "loaded");
-        EXPECT_EQ (after["sourcePath"].toString(), loadedFile.getFullPathName());
-        EXPECT_EQ ((int) after["wordStart"], 1234);
+        EXPECT_EQ (after.getChildWithName (Keys::sourceAudio)[Keys::name].toString(), "loaded");
+        EXPECT_EQ (after[Keys::sourcePath].toString(), loadedFile.getFullPathName());
+        EXPECT_EQ ((int) after[Keys::wordStart], 1234);
     }
 
     // A word dropped in before the restore runs is saved whole, and then gives way whole to the restored one.
@@ -584,37 +586,37 @@ TEST (SavedState, SaveBeforeTheDeferredRestoreHoldsTheLoadedWord)
     ASSERT_TRUE (loadWord (processor, dropped, alphaWord(), rate));
 
     const auto between = savedTree (processor);
-    EXPECT_EQ (between.getChildWithName (sourceAudio)["name"].toString(), "dropped");
-    EXPECT_EQ (between["sourcePath"].toString(), dropped.getFullPathName());
-    EXPECT_EQ ((int) between["wordStart"], processor.wordStart);
+    EXPECT_EQ (between.getChildWithName (Keys::sourceAudio)[Keys::name].toString(), "dropped");
+    EXPECT_EQ (between[Keys::sourcePath].toString(), dropped.getFullPathName());
+    EXPECT_EQ ((int) between[Keys::wordStart], processor.wordStart);
 
     processor.handleUpdateNowIfNeeded();
     const auto after = savedTree (processor);
-    EXPECT_EQ (after.getChildWithName (sourceAudio)["name"].toString(), "loaded");
-    EXPECT_EQ (after["sourcePath"].toString(), loadedFile.getFullPathName());
-    EXPECT_EQ ((int) after["wordStart"], 1234);
+    EXPECT_EQ (after.getChildWithName (Keys::sourceAudio)[Keys::name].toString(), "loaded");
+    EXPECT_EQ (after[Keys::sourcePath].toString(), loadedFile.getFullPathName());
+    EXPECT_EQ ((int) after[Keys::wordStart], 1234);
 }
 
 TEST (SavedState, EverySourceAudioChildLeavesTheParameterTree)
 {
     auto state = stateWith ({}, {}, { embeddedWord (flacStream (betaWord(), 48000.0), 48000.0, 1.0, "beta") });
     state.addChild (embeddedWord (flacStream (alphaWord()), rate), 0, nullptr);  // the first, before the PARAMs
-    ASSERT_EQ (childrenNamed (state, sourceAudio), 2);
+    ASSERT_EQ (childrenNamed (state, Keys::sourceAudio), 2);
 
     CaldervaneProcessor processor;
     restoreOnAnotherThread (processor, stateBytes (state));
-    EXPECT_EQ (childrenNamed (processor.apvts.state, sourceAudio), 0);
-    EXPECT_EQ (childrenNamed (savedTree (processor), sourceAudio), 1);
+    EXPECT_EQ (childrenNamed (processor.apvts.state, Keys::sourceAudio), 0);
+    EXPECT_EQ (childrenNamed (savedTree (processor), Keys::sourceAudio), 1);
 
     processor.handleUpdateNowIfNeeded();
     EXPECT_EQ (processor.sourceName, "alpha");
     EXPECT_LE (maxDifference (processor.source, alphaWord()), lsb24);
-    EXPECT_EQ (childrenNamed (processor.apvts.state, sourceAudio), 0);
+    EXPECT_EQ (childrenNamed (processor.apvts.state, Keys::sourceAudio), 0);
 
     const auto saved = savedTree (processor);
-    ASSERT_EQ (childrenNamed (saved, sourceAudio), 1);
-    EXPECT_EQ (saved.getChildWithName (sourceAudio)["name"].toString(), "alpha");
-    EXPECT_LE (maxDifference (readFlac (flacOf (saved.getChildWithName (sourceAudio))), alphaWord()), lsb24);
+    ASSERT_EQ (childrenNamed (saved, Keys::sourceAudio), 1);
+    EXPECT_EQ (saved.getChildWithName (Keys::sourceAudio)[Keys::name].toString(), "alpha");
+    EXPECT_LE (maxDifference (readFlac (flacOf (saved.getChildWithName (Keys::sourceAudio))), alphaWord()), lsb24);
 }
 
 TEST (SavedState, ForeignRootTypeIsLoadedAndSavedAsOurOwn)
@@ -622,8 +624,8 @@ TEST (SavedState, ForeignRootTypeIsLoadedAndSavedAsOurOwn)
     const auto ours = stateWith ({}, {});
     juce::ValueTree foreign ("SOMETHING");
     foreign.copyPropertiesAndChildrenFrom (ours, nullptr);
-    paramChild (foreign, ParamIDs::grid).setProperty ("value", 3.0, nullptr);
-    paramChild (foreign, ParamIDs::tone).setProperty ("value", 0.5, nullptr);
+    paramChild (foreign, ParamIDs::grid).setProperty (Keys::parameterValue, 3.0, nullptr);
+    paramChild (foreign, ParamIDs::tone).setProperty (Keys::parameterValue, 0.5, nullptr);
 
     CaldervaneProcessor processor;
     restoreState (processor, foreign);
@@ -632,6 +634,33 @@ TEST (SavedState, ForeignRootTypeIsLoadedAndSavedAsOurOwn)
     EXPECT_EQ (rawValue (processor, ParamIDs::tone), 0.5f);
     EXPECT_EQ (processor.apvts.state.getType(), CaldervaneProcessor::stateType);
     EXPECT_EQ (savedTree (processor).getType().toString(), "CALDERVANE");
+}
+
+TEST (SavedState, KeysAreTheNamesOfTheSavedTree)
+{
+    // Hosts keep these names in their projects: a key renamed here would orphan every saved one.
+    const std::pair<juce::Identifier, const char*> keys[] = {
+        { Keys::stateType, "CALDERVANE" }, { Keys::parameter, "PARAM" },     { Keys::parameterID, "id" },
+        { Keys::parameterValue, "value" }, { Keys::sourcePath, "sourcePath" }, { Keys::wordStart, "wordStart" },
+        { Keys::sourceAudio, "SOURCE_AUDIO" }, { Keys::flac, "flac" },       { Keys::rate, "rate" },
+        { Keys::gain, "gain" },            { Keys::name, "name" },
+    };
+
+    for (const auto& [key, text] : keys)
+        EXPECT_EQ (key.toString(), text);
+
+    // JUCE names the parameters' children and their properties: the reader must use the names it writes.
+    CaldervaneProcessor processor;
+    const auto saved = savedTree (processor);
+    ASSERT_EQ (saved.getNumChildren(), ParamIDs::all.size());
+
+    for (const auto& child : saved)
+    {
+        EXPECT_EQ (child.getType(), Keys::parameter);
+        const auto id = child[Keys::parameterID].toString();
+        EXPECT_TRUE (ParamIDs::all.contains (id)) << id;
+        EXPECT_TRUE (child.hasProperty (Keys::parameterValue)) << id;
+    }
 }
 
 TEST (SavedState, PathFromAStateIsOpenedOnlyWhenItNamesARegularAudioFile)
@@ -691,8 +720,8 @@ TEST (SavedState, PathFromAStateIsOpenedOnlyWhenItNamesARegularAudioFile)
 
         // A path that is not opened leaves the word on screen, and a save names that word's file.
         const auto savedPath = c.opens ? path : folder.file ("current.wav").getFullPathName();
-        EXPECT_EQ (processor.apvts.state["sourcePath"].toString(), savedPath);
-        EXPECT_EQ (savedTree (processor)["sourcePath"].toString(), savedPath);
+        EXPECT_EQ (processor.apvts.state[Keys::sourcePath].toString(), savedPath);
+        EXPECT_EQ (savedTree (processor)[Keys::sourcePath].toString(), savedPath);
 
         juce::File ("~/other.wav").deleteFile();
     }
@@ -722,7 +751,7 @@ TEST (SavedState, NonFiniteParameterValuesTakeTheirDefaults)
 
     for (const auto& c : cases)
     {
-        paramChild (state, c.id).setProperty ("value", c.saved, nullptr);
+        paramChild (state, c.id).setProperty (Keys::parameterValue, c.saved, nullptr);
         setParameter (processor, c.id, c.current);
     }
 
@@ -732,7 +761,7 @@ TEST (SavedState, NonFiniteParameterValuesTakeTheirDefaults)
     for (const auto& c : cases)
     {
         EXPECT_EQ (rawValue (processor, c.id), c.expected) << c.id;
-        EXPECT_EQ ((double) paramChild (saved, c.id)["value"], (double) c.expected) << c.id;
+        EXPECT_EQ ((double) paramChild (saved, c.id)[Keys::parameterValue], (double) c.expected) << c.id;
     }
 }
 
@@ -744,7 +773,7 @@ TEST (SavedState, CapturedWordIsSavedWithoutAPath)
     CaldervaneProcessor processor;
     processor.prepareToPlay (hostRate, 512);
     ASSERT_TRUE (loadWord (processor, folder.file ("earlier.wav"), alphaWord(), rate));
-    ASSERT_TRUE (savedTree (processor).hasProperty ("sourcePath"));
+    ASSERT_TRUE (savedTree (processor).hasProperty (Keys::sourcePath));
 
     // A burst after some silence, then a pause long enough to end the capture.
     processor.setArmed (true);
@@ -754,13 +783,13 @@ TEST (SavedState, CapturedWordIsSavedWithoutAPath)
     ASSERT_TRUE (processor.sourceName.startsWith ("capture "));
 
     const auto saved = savedTree (processor);
-    const auto embedded = saved.getChildWithName (sourceAudio);
-    EXPECT_FALSE (saved.hasProperty ("sourcePath"));
-    EXPECT_EQ ((int) saved["wordStart"], processor.wordStart);
-    const auto name = embedded["name"].toString();
+    const auto embedded = saved.getChildWithName (Keys::sourceAudio);
+    EXPECT_FALSE (saved.hasProperty (Keys::sourcePath));
+    EXPECT_EQ ((int) saved[Keys::wordStart], processor.wordStart);
+    const auto name = embedded[Keys::name].toString();
     EXPECT_TRUE (name.matchesWildcard ("capture ??.??.??", false)) << name;
     EXPECT_TRUE (name.substring (8).removeCharacters (".").containsOnly ("0123456789")) << name;
-    EXPECT_EQ ((double) embedded["rate"], hostRate);
+    EXPECT_EQ ((double) embedded[Keys::rate], hostRate);
 
     CaldervaneProcessor restored;
     restoreState (restored, saved);
@@ -768,7 +797,7 @@ TEST (SavedState, CapturedWordIsSavedWithoutAPath)
     EXPECT_EQ (restored.sourceSampleRate, hostRate);
     EXPECT_EQ (restored.wordStart, processor.wordStart);
     EXPECT_LE (maxDifference (restored.source, processor.source), lsb24);
-    EXPECT_FALSE (restored.apvts.state.hasProperty ("sourcePath"));
+    EXPECT_FALSE (restored.apvts.state.hasProperty (Keys::sourcePath));
 }
 
 namespace
@@ -779,13 +808,13 @@ namespace
                                          const juce::var& sourcePath)
     {
         const auto saved = savedTree (processor);
-        const auto embedded = saved.getChildWithName (sourceAudio);
+        const auto embedded = saved.getChildWithName (Keys::sourceAudio);
 
-        EXPECT_EQ (embedded["name"].toString(), processor.sourceName);
+        EXPECT_EQ (embedded[Keys::name].toString(), processor.sourceName);
         EXPECT_TRUE (flacOf (embedded) == flac);
-        EXPECT_EQ (saved.hasProperty ("sourcePath"), ! sourcePath.isVoid());
-        EXPECT_EQ (saved["sourcePath"].toString(), sourcePath.toString());
-        EXPECT_EQ (saved["wordStart"], juce::var (processor.wordStart));
+        EXPECT_EQ (saved.hasProperty (Keys::sourcePath), ! sourcePath.isVoid());
+        EXPECT_EQ (saved[Keys::sourcePath].toString(), sourcePath.toString());
+        EXPECT_EQ (saved[Keys::wordStart], juce::var (processor.wordStart));
     }
 
     /** Records a burst from the passing audio, as CAPTURE does, and takes it as the word. */
@@ -803,7 +832,7 @@ namespace
     /** The bytes of a save's embedded word, as the host keeps them. */
     juce::MemoryBlock embeddedBytes (CaldervaneProcessor& processor)
     {
-        return stateBytes (savedTree (processor).getChildWithName (sourceAudio));
+        return stateBytes (savedTree (processor).getChildWithName (Keys::sourceAudio));
     }
 } // namespace
 
@@ -850,9 +879,9 @@ TEST (SavedState, WordlessStateAfterAnotherLoadSavesTheWordOnScreen)
 
         const auto saved = savedTree (processor);
         EXPECT_EQ (processor.source.getNumSamples(), 0);
-        EXPECT_FALSE (saved.getChildWithName (sourceAudio).isValid());
-        EXPECT_FALSE (saved.hasProperty ("sourcePath"));
-        EXPECT_FALSE (saved.hasProperty ("wordStart"));
+        EXPECT_FALSE (saved.getChildWithName (Keys::sourceAudio).isValid());
+        EXPECT_FALSE (saved.hasProperty (Keys::sourcePath));
+        EXPECT_FALSE (saved.hasProperty (Keys::wordStart));
     }
 }
 
@@ -920,9 +949,9 @@ TEST (SavedState, StateWhoseFileIsGoneKeepsTheWordOnScreenInTheSave)
     CaldervaneProcessor processor;
     processor.setStateInformation (deadPathState.getData(), (int) deadPathState.getSize());
     const auto saved = savedTree (processor);
-    EXPECT_FALSE (saved.getChildWithName (sourceAudio).isValid());
-    EXPECT_EQ (saved["sourcePath"].toString(), gone.getFullPathName());
-    EXPECT_EQ ((int) saved["wordStart"], 99);
+    EXPECT_FALSE (saved.getChildWithName (Keys::sourceAudio).isValid());
+    EXPECT_EQ (saved[Keys::sourcePath].toString(), gone.getFullPathName());
+    EXPECT_EQ ((int) saved[Keys::wordStart], 99);
 }
 
 TEST (SavedState, ReloadsKeepTheEmbeddedWordByteForByte)
@@ -978,8 +1007,8 @@ TEST (SavedState, TextPropertiesHoldingNoNumberCountAsAbsent)
         SCOPED_TRACE (value);
         auto state = stateWith (value, {}, { embeddedWord (flacStream (alphaWord()), rate, 1.0, value) });
         auto modeChild = paramChild (state, ParamIDs::mode);
-        modeChild.setProperty ("value", 1.0, nullptr);
-        modeChild.setProperty ("id", value, nullptr);
+        modeChild.setProperty (Keys::parameterValue, 1.0, nullptr);
+        modeChild.setProperty (Keys::parameterID, value, nullptr);
 
         CaldervaneProcessor processor;
         setParameter (processor, ParamIDs::mode, 1.0f);
@@ -987,7 +1016,7 @@ TEST (SavedState, TextPropertiesHoldingNoNumberCountAsAbsent)
 
         EXPECT_EQ (processor.sourceName, "restored word");
         EXPECT_EQ (rawValue (processor, ParamIDs::mode), 0.0f);  // no child names it, so it takes its default
-        EXPECT_FALSE (processor.apvts.state.hasProperty ("sourcePath"));
-        EXPECT_FALSE (savedTree (processor).hasProperty ("sourcePath"));
+        EXPECT_FALSE (processor.apvts.state.hasProperty (Keys::sourcePath));
+        EXPECT_FALSE (savedTree (processor).hasProperty (Keys::sourcePath));
     }
 }

@@ -1,5 +1,6 @@
 #include "../fuzz/SavedStateCheck.h"
 #include "NestedTrees.h"
+#include "SavedStateKeys.h"
 #include "TestAudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 using namespace proctest;
+namespace Keys = SavedStateKeys;
 
 // Hosts hand back whatever their project files hold. Whatever the bytes, a restore returns
 // quickly, allocates no gigabytes, and leaves a processor that renders, plays and saves a state
@@ -20,7 +22,6 @@ using namespace proctest;
 namespace
 {
     constexpr double rate = 44100.0;
-    const juce::Identifier sourceAudio { "SOURCE_AUDIO" };
 
     /** A processor in a host with a word of a few bursts loaded from a file, and its real saved
         state with the word embedded as FLAC. */
@@ -41,7 +42,10 @@ namespace
 
         CaldervaneProcessor& processor() { return hosted.processor; }
 
-        const juce::MemoryBlock& flac() const { return *tree.getChildWithName (sourceAudio)["flac"].getBinaryData(); }
+        const juce::MemoryBlock& flac() const
+        {
+            return *tree.getChildWithName (Keys::sourceAudio)[Keys::flac].getBinaryData();
+        }
 
         TempFolder folder;
         HostedProcessor hosted { std::nullopt, 48000.0, 256 };
@@ -130,9 +134,10 @@ namespace
     }
 
     /** Where the bytes after a name (a type or property name with its NUL) begin. */
-    size_t offsetAfterName (const juce::MemoryBlock& bytes, const char* name, size_t from = 0)
+    size_t offsetAfterName (const juce::MemoryBlock& bytes, const juce::Identifier& name, size_t from = 0)
     {
-        return indexOf (bytes, name, strlen (name) + 1, from) + strlen (name) + 1;
+        const auto* text = name.getCharPointer().getAddress();
+        return indexOf (bytes, text, strlen (text) + 1, from) + strlen (text) + 1;
     }
 
     /** The bytes with the compressed int at offset replaced by value. */
@@ -190,11 +195,12 @@ TEST (StateReliability, AbsurdCountsSizesAndNestingChangeNothing)
     const auto listSizeBytes = 1 + (size_t) (static_cast<const uint8_t*> (withList.getData())[listSize] & 0x7f);
     const auto listLength = listSize + listSizeBytes + 1;  // after the size and the kind marker
 
-    const auto flacSize = offsetAfterName (real.bytes, "flac");
-    const auto nameSize = offsetAfterName (real.bytes, "name", flacSize + real.flac().getSize());
+    const auto flacSize = offsetAfterName (real.bytes, Keys::flac);
+    const auto nameSize = offsetAfterName (real.bytes, Keys::name, flacSize + real.flac().getSize());
 
     const std::pair<const char*, juce::MemoryBlock> cases[] {
-        { "root property count", withCompressedInt (real.bytes, offsetAfterName (real.bytes, "CALDERVANE"), absurd) },
+        { "root property count",
+          withCompressedInt (real.bytes, offsetAfterName (real.bytes, Keys::stateType), absurd) },
         { "root child count", withCompressedInt (real.bytes, rootChildCount, absurd) },
         { "negative root child count", withCompressedInt (real.bytes, rootChildCount, -1) },
         { "child count of the embedded word", withCompressedInt (real.bytes, real.bytes.getSize() - 1, absurd) },
@@ -225,7 +231,7 @@ TEST (StateReliability, HostileValuesLeaveAUsableProcessor)
 
     using Change = std::function<void (juce::ValueTree& root, juce::ValueTree& embedded)>;
 
-    const auto setEmbedded = [] (const char* property, juce::var value) -> Change
+    const auto setEmbedded = [] (const juce::Identifier& property, juce::var value) -> Change
     {
         return [property, value] (juce::ValueTree&, juce::ValueTree& embedded)
         {
@@ -233,7 +239,7 @@ TEST (StateReliability, HostileValuesLeaveAUsableProcessor)
         };
     };
 
-    const auto setRoot = [] (const char* property, juce::var value) -> Change
+    const auto setRoot = [] (const juce::Identifier& property, juce::var value) -> Change
     {
         return [property, value] (juce::ValueTree& root, juce::ValueTree&)
         {
@@ -246,8 +252,8 @@ TEST (StateReliability, HostileValuesLeaveAUsableProcessor)
         return [value] (juce::ValueTree& root, juce::ValueTree&)
         {
             for (auto child : root)
-                if (child.hasType ("PARAM"))
-                    child.setProperty ("value", value, nullptr);
+                if (child.hasType (Keys::parameter))
+                    child.setProperty (Keys::parameterValue, value, nullptr);
         };
     };
 
@@ -255,27 +261,27 @@ TEST (StateReliability, HostileValuesLeaveAUsableProcessor)
     juce::Random (7).fillBitsRandomly (garbage.getData(), garbage.getSize());
 
     const std::vector<std::pair<const char*, Change>> cases {
-        { "rate NaN", setEmbedded ("rate", notANumber) },
-        { "rate infinite", setEmbedded ("rate", infinity) },
-        { "rate huge", setEmbedded ("rate", 1.0e308) },
-        { "rate negative", setEmbedded ("rate", -44100.0) },
-        { "rate tiny", setEmbedded ("rate", 1.0e-300) },
-        { "rate highest", setEmbedded ("rate", 384000.0) },
-        { "rate lowest", setEmbedded ("rate", 8000.0) },
-        { "rate as text", setEmbedded ("rate", "fast") },
-        { "gain NaN", setEmbedded ("gain", notANumber) },
-        { "gain infinite", setEmbedded ("gain", infinity) },
-        { "gain huge", setEmbedded ("gain", 1.0e300) },
-        { "gain at the float limit", setEmbedded ("gain", 3.0e38) },
-        { "gain negative", setEmbedded ("gain", -4.0) },
-        { "gain zero", setEmbedded ("gain", 0.0) },
-        { "wordStart NaN", setRoot ("wordStart", notANumber) },
-        { "wordStart infinite", setRoot ("wordStart", -infinity) },
-        { "wordStart huge", setRoot ("wordStart", 1.0e300) },
-        { "wordStart largest int64", setRoot ("wordStart", std::numeric_limits<juce::int64>::max()) },
-        { "wordStart smallest int", setRoot ("wordStart", std::numeric_limits<int>::min()) },
-        { "wordStart as text", setRoot ("wordStart", "start") },
-        { "wordStart as binary", setRoot ("wordStart", juce::MemoryBlock (16, true)) },
+        { "rate NaN", setEmbedded (Keys::rate, notANumber) },
+        { "rate infinite", setEmbedded (Keys::rate, infinity) },
+        { "rate huge", setEmbedded (Keys::rate, 1.0e308) },
+        { "rate negative", setEmbedded (Keys::rate, -44100.0) },
+        { "rate tiny", setEmbedded (Keys::rate, 1.0e-300) },
+        { "rate highest", setEmbedded (Keys::rate, 384000.0) },
+        { "rate lowest", setEmbedded (Keys::rate, 8000.0) },
+        { "rate as text", setEmbedded (Keys::rate, "fast") },
+        { "gain NaN", setEmbedded (Keys::gain, notANumber) },
+        { "gain infinite", setEmbedded (Keys::gain, infinity) },
+        { "gain huge", setEmbedded (Keys::gain, 1.0e300) },
+        { "gain at the float limit", setEmbedded (Keys::gain, 3.0e38) },
+        { "gain negative", setEmbedded (Keys::gain, -4.0) },
+        { "gain zero", setEmbedded (Keys::gain, 0.0) },
+        { "wordStart NaN", setRoot (Keys::wordStart, notANumber) },
+        { "wordStart infinite", setRoot (Keys::wordStart, -infinity) },
+        { "wordStart huge", setRoot (Keys::wordStart, 1.0e300) },
+        { "wordStart largest int64", setRoot (Keys::wordStart, std::numeric_limits<juce::int64>::max()) },
+        { "wordStart smallest int", setRoot (Keys::wordStart, std::numeric_limits<int>::min()) },
+        { "wordStart as text", setRoot (Keys::wordStart, "start") },
+        { "wordStart as binary", setRoot (Keys::wordStart, juce::MemoryBlock (16, true)) },
         { "parameters NaN", setEveryParameter (notANumber) },
         { "parameters infinite", setEveryParameter (infinity) },
         { "parameters minus infinity", setEveryParameter (-infinity) },
@@ -284,27 +290,28 @@ TEST (StateReliability, HostileValuesLeaveAUsableProcessor)
         { "parameters as text", setEveryParameter ("loud") },
         { "parameters as arrays", setEveryParameter (juce::Array<juce::var> { 1, 2 }) },
         { "parameters without a value", setEveryParameter (juce::var()) },
-        { "FLAC block of garbage", setEmbedded ("flac", garbage) },
-        { "FLAC block empty", setEmbedded ("flac", juce::MemoryBlock()) },
-        { "FLAC as text", setEmbedded ("flac", "fLaC") },
-        { "name as binary", setEmbedded ("name", garbage) },
-        { "name NaN", setEmbedded ("name", notANumber) },
-        { "sourcePath NaN", setRoot ("sourcePath", notANumber) },
+        { "FLAC block of garbage", setEmbedded (Keys::flac, garbage) },
+        { "FLAC block empty", setEmbedded (Keys::flac, juce::MemoryBlock()) },
+        { "FLAC as text", setEmbedded (Keys::flac, "fLaC") },
+        { "name as binary", setEmbedded (Keys::name, garbage) },
+        { "name NaN", setEmbedded (Keys::name, notANumber) },
+        { "sourcePath NaN", setRoot (Keys::sourcePath, notANumber) },
         { "a parameter's id NaN", [] (juce::ValueTree& root, juce::ValueTree&)
           {
-              root.getChildWithProperty ("id", "tone").setProperty ("id", notANumber, nullptr);
+              root.getChildWithProperty (Keys::parameterID, "tone")
+                  .setProperty (Keys::parameterID, notANumber, nullptr);
           } },
         { "an id NaN under a child of another type", [] (juce::ValueTree& root, juce::ValueTree&)
           {
-              root.appendChild (juce::ValueTree ("OTHER", { { "id", notANumber } }), nullptr);
+              root.appendChild (juce::ValueTree ("OTHER", { { Keys::parameterID, notANumber } }), nullptr);
           } },
-        { "sourcePath as binary", setRoot ("sourcePath", garbage) },
-        { "sourcePath a folder", setRoot ("sourcePath", juce::File::getSpecialLocation (juce::File::tempDirectory)
+        { "sourcePath as binary", setRoot (Keys::sourcePath, garbage) },
+        { "sourcePath a folder", setRoot (Keys::sourcePath, juce::File::getSpecialLocation (juce::File::tempDirectory)
                                                              .getFullPathName()) },
         { "two SOURCE_AUDIO children", [] (juce::ValueTree& root, juce::ValueTree& embedded)
           {
               auto second = embedded.createCopy();
-              second.setProperty ("rate", notANumber, nullptr);
+              second.setProperty (Keys::rate, notANumber, nullptr);
               root.addChild (second, 0, nullptr);
           } },
         { "foreign root type", [] (juce::ValueTree& root, juce::ValueTree&)
@@ -315,14 +322,20 @@ TEST (StateReliability, HostileValuesLeaveAUsableProcessor)
           } },
         { "duplicate and unknown PARAM children", [] (juce::ValueTree& root, juce::ValueTree&)
           {
-              root.addChild (juce::ValueTree ("PARAM", { { "id", "mode" }, { "value", notANumber } }), 0, nullptr);
-              root.appendChild (juce::ValueTree ("PARAM", { { "id", "nonsense" }, { "value", 5.0 } }), nullptr);
-              root.appendChild (juce::ValueTree ("PARAM", { { "value", 5.0 } }), nullptr);
+              root.addChild (juce::ValueTree (Keys::parameter,
+                                              { { Keys::parameterID, "mode" }, { Keys::parameterValue, notANumber } }),
+                             0, nullptr);
+              root.appendChild (juce::ValueTree (Keys::parameter,
+                                                 { { Keys::parameterID, "nonsense" }, { Keys::parameterValue, 5.0 } }),
+                                nullptr);
+              root.appendChild (juce::ValueTree (Keys::parameter, { { Keys::parameterValue, 5.0 } }), nullptr);
           } },
         { "a parameter's value under a child of another type", [] (juce::ValueTree& root, juce::ValueTree&)
           {
-              root.removeChild (root.getChildWithProperty ("id", "tone"), nullptr);
-              root.appendChild (juce::ValueTree ("PAoAM", { { "id", "tone" }, { "value", notANumber } }), nullptr);
+              root.removeChild (root.getChildWithProperty (Keys::parameterID, "tone"), nullptr);
+              root.appendChild (
+                  juce::ValueTree ("PAoAM", { { Keys::parameterID, "tone" }, { Keys::parameterValue, notANumber } }),
+                  nullptr);
           } },
         { "trees nested at the bound", [] (juce::ValueTree& root, juce::ValueTree&)
           {
@@ -337,7 +350,7 @@ TEST (StateReliability, HostileValuesLeaveAUsableProcessor)
     {
         SCOPED_TRACE (what);
         auto root = real.tree.createCopy();
-        auto embedded = root.getChildWithName (sourceAudio);
+        auto embedded = root.getChildWithName (Keys::sourceAudio);
         change (root, embedded);
 
         EXPECT_TRUE (restoresPromptly (processor, stateBytes (root)));
@@ -374,7 +387,7 @@ TEST (StateReliability, RandomBytesLeaveAUsableProcessor)
         {
             juce::MemoryBlock noise ((size_t) random.nextInt ({ 1, 300 }));
             random.fillBitsRandomly (noise.getData(), noise.getSize());
-            out.writeString ("CALDERVANE");
+            out.writeString (Keys::stateType.toString());
             out << noise;
         }
         else

@@ -1,13 +1,14 @@
+#include "SavedStateKeys.h"
 #include "TestAudioFiles.h"
 
 #include <gtest/gtest.h>
 
 using namespace proctest;
+namespace Keys = SavedStateKeys;
 
 namespace
 {
     constexpr double rate = 44100.0;
-    const juce::Identifier sourceAudio { "SOURCE_AUDIO" };
 
     /** n samples of silence with one decaying burst 0.1 s in, at the test rate. */
     juce::AudioBuffer<float> wordOfLength (int numSamples)
@@ -59,15 +60,15 @@ TEST (StoredWord, TenSecondsAtMostAreEmbeddedLongerWordsOnlyByTheirPath)
         ASSERT_EQ (processor.source.getNumSamples(), c.numSamples);
 
         const auto tree = savedTree (processor);
-        const auto embedded = tree.getChildWithName (sourceAudio);
+        const auto embedded = tree.getChildWithName (Keys::sourceAudio);
         EXPECT_EQ (embedded.isValid(), c.embedded);
-        EXPECT_EQ (tree["sourcePath"].toString(), file.getFullPathName());
+        EXPECT_EQ (tree[Keys::sourcePath].toString(), file.getFullPathName());
 
         // Without the file only the embedded word can come back; with it, only the path can.
         if (c.embedded)
         {
-            ASSERT_NE (embedded["flac"].getBinaryData(), nullptr);
-            EXPECT_EQ (readFlac (*embedded["flac"].getBinaryData()).getNumSamples(), c.numSamples);
+            ASSERT_NE (embedded[Keys::flac].getBinaryData(), nullptr);
+            EXPECT_EQ (readFlac (*embedded[Keys::flac].getBinaryData()).getNumSamples(), c.numSamples);
             ASSERT_TRUE (file.deleteFile());
         }
 
@@ -110,13 +111,13 @@ TEST (StoredWord, WordAboveFullScaleIsStoredScaledDownWithItsGain)
         ASSERT_TRUE (processor.loadSourceFile (file, true));
         ASSERT_EQ (processor.source.getMagnitude (0, processor.source.getNumSamples()), c.peak);
 
-        const auto embedded = savedTree (processor).getChildWithName (sourceAudio);
+        const auto embedded = savedTree (processor).getChildWithName (Keys::sourceAudio);
         ASSERT_TRUE (embedded.isValid());
-        EXPECT_EQ ((double) embedded["gain"], (double) c.gain);
+        EXPECT_EQ ((double) embedded[Keys::gain], (double) c.gain);
         EXPECT_EQ (processor.storedGain, c.gain);
 
-        ASSERT_NE (embedded["flac"].getBinaryData(), nullptr);
-        const auto stored = readFlac (*embedded["flac"].getBinaryData());
+        ASSERT_NE (embedded[Keys::flac].getBinaryData(), nullptr);
+        const auto stored = readFlac (*embedded[Keys::flac].getBinaryData());
         EXPECT_LE (maxDifference (stored, scaled (word, 1.0f / c.gain)), 1.01f * lsb24);
 
         // Back at its own level, from the embedded stream alone.
@@ -146,7 +147,7 @@ TEST (StoredWord, EmptySourceReplacesTheStoredWordWithNothing)
 
     EXPECT_TRUE (processor.storedFlac.isEmpty());
     EXPECT_EQ (processor.storedGain, 1.0f);
-    EXPECT_FALSE (savedTree (processor).getChildWithName (sourceAudio).isValid());
+    EXPECT_FALSE (savedTree (processor).getChildWithName (Keys::sourceAudio).isValid());
 }
 
 TEST (StoredWord, EmbeddedWordIsTheLastChildWithFlacRateGainAndName)
@@ -162,7 +163,7 @@ TEST (StoredWord, EmbeddedWordIsTheLastChildWithFlacRateGainAndName)
     ASSERT_EQ (tree.getNumChildren(), ParamIDs::all.size() + 1);
 
     const auto embedded = tree.getChild (tree.getNumChildren() - 1);
-    EXPECT_EQ (embedded.getType(), sourceAudio);
+    EXPECT_EQ (embedded.getType(), Keys::sourceAudio);
     ASSERT_EQ (embedded.getNumProperties(), 4);
 
     const char* const names[] = { "flac", "rate", "gain", "name" };
@@ -170,10 +171,10 @@ TEST (StoredWord, EmbeddedWordIsTheLastChildWithFlacRateGainAndName)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (embedded.getPropertyName (i).toString(), names[i]) << i;
 
-    EXPECT_TRUE (embedded["flac"].isBinaryData());
-    EXPECT_TRUE (embedded["rate"].isDouble());
-    EXPECT_TRUE (embedded["gain"].isDouble());
-    EXPECT_EQ ((double) embedded["rate"], 48000.0);
-    EXPECT_EQ ((double) embedded["gain"], 1.0);
-    EXPECT_EQ (embedded["name"].toString(), "order");
+    EXPECT_TRUE (embedded[Keys::flac].isBinaryData());
+    EXPECT_TRUE (embedded[Keys::rate].isDouble());
+    EXPECT_TRUE (embedded[Keys::gain].isDouble());
+    EXPECT_EQ ((double) embedded[Keys::rate], 48000.0);
+    EXPECT_EQ ((double) embedded[Keys::gain], 1.0);
+    EXPECT_EQ (embedded[Keys::name].toString(), "order");
 }

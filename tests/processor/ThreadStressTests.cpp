@@ -1,3 +1,4 @@
+#include "SavedStateKeys.h"
 #include "TestAudioFiles.h"
 
 #include "RiserRender.h"
@@ -12,6 +13,7 @@
 #include <thread>
 
 using namespace proctest;
+namespace Keys = SavedStateKeys;
 
 // The test's own thread is the message thread (it owns the message manager); std::threads play
 // the host's threads and the audio thread. Every loop is bounded by a count or a deadline.
@@ -125,7 +127,7 @@ namespace
     /** The length in samples of an embedded word's stream, -1 when it does not open. */
     int embeddedLength (const juce::ValueTree& embedded)
     {
-        const auto* block = embedded["flac"].getBinaryData();
+        const auto* block = embedded[Keys::flac].getBinaryData();
 
         if (block == nullptr)
             return -1;
@@ -143,9 +145,9 @@ namespace
     juce::ValueTree stateOfAGoneFile (const juce::ValueTree& saved, const juce::File& gone)
     {
         auto tree = saved.createCopy();
-        tree.removeChild (tree.getChildWithName ("SOURCE_AUDIO"), nullptr);
-        tree.setProperty ("sourcePath", gone.getFullPathName(), nullptr);
-        tree.setProperty ("wordStart", goneWordStart, nullptr);
+        tree.removeChild (tree.getChildWithName (Keys::sourceAudio), nullptr);
+        tree.setProperty (Keys::sourcePath, gone.getFullPathName(), nullptr);
+        tree.setProperty (Keys::wordStart, goneWordStart, nullptr);
         return tree;
     }
 
@@ -160,13 +162,13 @@ namespace
         if (! tree.hasType (CaldervaneProcessor::stateType))
             return "a state of type \"" + tree.getType().toString() + "\"";
 
-        const auto embedded = tree.getChildWithName ("SOURCE_AUDIO");
+        const auto embedded = tree.getChildWithName (Keys::sourceAudio);
 
-        if (gone != juce::File() && ! embedded.isValid() && tree["sourcePath"].toString() == gone.getFullPathName()
-            && tree["wordStart"] == juce::var (goneWordStart))
+        if (gone != juce::File() && ! embedded.isValid() && tree[Keys::sourcePath].toString() == gone.getFullPathName()
+            && tree[Keys::wordStart] == juce::var (goneWordStart))
             return {};
-        const auto name = embedded["name"].toString();
-        const auto fileName = juce::File (tree["sourcePath"].toString()).getFileNameWithoutExtension();
+        const auto name = embedded[Keys::name].toString();
+        const auto fileName = juce::File (tree[Keys::sourcePath].toString()).getFileNameWithoutExtension();
         const auto known = wordLengths.find (name);
 
         if (! embedded.isValid() || name != fileName || known == wordLengths.end())
@@ -177,10 +179,10 @@ namespace
         if (embeddedLength (embedded) != length)
             return "the embedded " + name + " has " + juce::String (embeddedLength (embedded)) + " samples";
 
-        const auto start = (int) tree["wordStart"];
+        const auto start = (int) tree[Keys::wordStart];
 
-        if (! tree.hasProperty ("wordStart") || start < 0 || start >= length)
-            return "the word start " + tree["wordStart"].toString() + " with " + name;
+        if (! tree.hasProperty (Keys::wordStart) || start < 0 || start >= length)
+            return "the word start " + tree[Keys::wordStart].toString() + " with " + name;
 
         return {};
     }
@@ -432,8 +434,8 @@ TEST (ThreadStress, EverySaveHoldsOneWholeWordWhileStatesAndWordsChange)
     EXPECT_TRUE (findings.none()) << findings.report();
     const auto saved = savedTree (processor);
     EXPECT_EQ (stateFault (stateBytes (saved), wordLengths), juce::String());
-    EXPECT_EQ (saved.getChildWithName ("SOURCE_AUDIO")["name"].toString(), processor.sourceName);
-    EXPECT_EQ (saved["wordStart"], juce::var (processor.wordStart));
+    EXPECT_EQ (saved.getChildWithName (Keys::sourceAudio)[Keys::name].toString(), processor.sourceName);
+    EXPECT_EQ (saved[Keys::wordStart], juce::var (processor.wordStart));
     EXPECT_GT (saves.load(), 0);
     EXPECT_GT (loads.load(), 0);
 }

@@ -1,5 +1,6 @@
 #include "CaldervaneProcessor.h"
 #include "NestedTrees.h"
+#include "SavedStateKeys.h"
 #include "ValueTreeStreamCheck.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 using namespace proctest;
+namespace Keys = SavedStateKeys;
 
 namespace
 {
@@ -50,7 +52,7 @@ namespace
         child.appendChild (juce::ValueTree (juce::Identifier (utf8 ("\xe2\x82\xac\xf0\x9f\x8e\xb5"))), nullptr);
         child.appendChild (juce::ValueTree ("grandchild"), nullptr);
 
-        juce::ValueTree root ("CALDERVANE");
+        juce::ValueTree root (Keys::stateType);
         root.setProperty ("text", utf8 ("Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac"), nullptr);
         root.setProperty ("empty", juce::String(), nullptr);
         root.setProperty ("void", juce::var(), nullptr);
@@ -228,7 +230,7 @@ TEST (ValueTreeStreamCheck, AcceptsWhatJuceWrites)
     huge.setSize ((size_t) 1 << 24, true);  // a size that needs a four-byte compressed int
 
     juce::ValueTree hugeBinary ("big");
-    hugeBinary.setProperty ("flac", huge, nullptr);
+    hugeBinary.setProperty (Keys::flac, huge, nullptr);
 
     juce::ValueTree manyChildren ("many");
 

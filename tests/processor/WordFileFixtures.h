@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SavedStateKeys.h"
 #include "TestAudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -247,7 +248,7 @@ namespace wordfiles
     inline bool openProjectNaming (CaldervaneProcessor& processor, const juce::File& file)
     {
         auto tree = proctest::savedTree (processor);
-        tree.setProperty ("sourcePath", file.getFullPathName(), nullptr);
+        tree.setProperty (SavedStateKeys::sourcePath, file.getFullPathName(), nullptr);
         proctest::restoreState (processor, tree);
         processor.handleAsyncUpdate();  // off the message thread the restore waits for the loop
         return processor.source.getNumSamples() > 0;

@@ -1,3 +1,4 @@
+#include "SavedStateKeys.h"
 #include "TestAudioFiles.h"
 
 #include "WordAnalysis.h"
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 
 using namespace proctest;
+namespace Keys = SavedStateKeys;
 
 namespace
 {
@@ -83,7 +85,7 @@ namespace
             processor.onsets = onsetsAt (onsetPositions);
         }
 
-        juce::var property (const char* name) const { return processor.apvts.state.getProperty (name); }
+        juce::var property (const juce::Identifier& name) const { return processor.apvts.state.getProperty (name); }
 
         float wordLength() { return rawValue (processor, ParamIDs::wordLen); }
 
@@ -102,8 +104,8 @@ namespace
               overview (w.processor.sourceOverview),
               onsets (positions (w.processor.onsets)),
               wordStart (w.processor.wordStart),
-              sourcePath (w.property ("sourcePath")),
-              wordStartProperty (w.property ("wordStart")),
+              sourcePath (w.property (Keys::sourcePath)),
+              wordStartProperty (w.property (Keys::wordStart)),
               wordLength (w.wordLength()),
               storedFlac (w.processor.storedFlac),
               riser (w.processor.result.buffer),
@@ -119,8 +121,8 @@ namespace
             EXPECT_EQ (w.processor.sourceOverview, overview);
             EXPECT_EQ (positions (w.processor.onsets), onsets);
             EXPECT_EQ (w.processor.wordStart, wordStart);
-            EXPECT_EQ (w.property ("sourcePath"), sourcePath);
-            EXPECT_EQ (w.property ("wordStart"), wordStartProperty);
+            EXPECT_EQ (w.property (Keys::sourcePath), sourcePath);
+            EXPECT_EQ (w.property (Keys::wordStart), wordStartProperty);
             EXPECT_EQ (w.wordLength(), wordLength);
             EXPECT_TRUE (w.processor.storedFlac == storedFlac);
             EXPECT_EQ (w.processor.result.buffer, riser);
@@ -192,13 +194,13 @@ TEST (WordSource, LoadTakesTwoChannelsOfAFileOfAtLeast256Samples)
 
         EXPECT_EQ (w.processor.sourceSampleRate, c.sampleRate);
         EXPECT_EQ (w.processor.sourceName, "take one");
-        EXPECT_EQ (w.property ("sourcePath").toString(), file.getFullPathName());
+        EXPECT_EQ (w.property (Keys::sourcePath).toString(), file.getFullPathName());
         EXPECT_EQ (w.processor.sourceOverview.size(), (size_t) 700);
 
         // A chosen file starts the word on its first onset and stops the old word's preview.
         const auto firstOnset = w.processor.onsets.empty() ? 0 : w.processor.onsets.front().position;
         EXPECT_EQ (w.processor.wordStart, firstOnset);
-        EXPECT_EQ ((int) w.property ("wordStart"), firstOnset);
+        EXPECT_EQ ((int) w.property (Keys::wordStart), firstOnset);
         EXPECT_EQ (w.processor.previewCommand.load(), PreviewCommand::stop);
         EXPECT_TRUE (w.changes.sent());
         EXPECT_EQ (w.tick(), 1);
@@ -406,9 +408,9 @@ TEST (WordSource, LoadWithoutResetKeepsTheWordStartAndTheWordLength)
 
     EXPECT_EQ (w.processor.source.getNumSamples(), smallWord().getNumSamples());
     EXPECT_EQ (w.processor.wordStart, 60000);
-    EXPECT_EQ ((int) w.property ("wordStart"), 60000);
+    EXPECT_EQ ((int) w.property (Keys::wordStart), 60000);
     EXPECT_EQ (w.wordLength(), 777.0f);
-    EXPECT_EQ (w.property ("sourcePath").toString(), file.getFullPathName());
+    EXPECT_EQ (w.property (Keys::sourcePath).toString(), file.getFullPathName());
     EXPECT_TRUE (w.changes.sent());
 
     // Rendering from a start beyond the end is harmless.
@@ -443,7 +445,7 @@ TEST (WordSource, WordStartClampsIntoTheSourceAndMirrorsIntoTheState)
         w.processor.setWordStart (c.sample, false);
 
         EXPECT_EQ (w.processor.wordStart, c.expected);
-        EXPECT_EQ ((int) w.property ("wordStart"), c.expected);
+        EXPECT_EQ ((int) w.property (Keys::wordStart), c.expected);
         EXPECT_TRUE (w.processor.needsRender.load());
         EXPECT_TRUE (w.changes.sent());
     }
@@ -461,7 +463,7 @@ TEST (WordSource, WordStartDoesNothingWithoutASource)
     w.processor.stepWordStart (-1);
 
     EXPECT_EQ (w.processor.wordStart, 0);
-    EXPECT_FALSE (w.processor.apvts.state.hasProperty ("wordStart"));
+    EXPECT_FALSE (w.processor.apvts.state.hasProperty (Keys::wordStart));
     EXPECT_EQ (w.wordLength(), wordLength);
     EXPECT_FALSE (w.processor.needsRender.load());
     EXPECT_FALSE (w.changes.sent());
@@ -507,7 +509,7 @@ TEST (WordSource, WordStartSnapsToTheNearestOnsetWithinSixtyMilliseconds)
         w.processor.setWordStart (c.click, c.snap);
 
         EXPECT_EQ (w.processor.wordStart, c.expected);
-        EXPECT_EQ ((int) w.property ("wordStart"), c.expected);
+        EXPECT_EQ ((int) w.property (Keys::wordStart), c.expected);
     }
 }
 
@@ -534,7 +536,7 @@ TEST (WordSource, WordStartStepsFromOnsetToOnset)
         w.processor.stepWordStart (c.direction);
 
         EXPECT_EQ (w.processor.wordStart, c.expected);
-        EXPECT_EQ ((int) w.property ("wordStart"), c.expected);
+        EXPECT_EQ ((int) w.property (Keys::wordStart), c.expected);
         EXPECT_TRUE (w.processor.needsRender.load());
         EXPECT_TRUE (w.changes.sent());
     }
