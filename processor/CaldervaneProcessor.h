@@ -135,8 +135,13 @@ public:
     static constexpr size_t maxStoredFlacBytes = 6291456;
 
     //==============================================================================
+    // Who owns each member: the message thread, the audio thread, or a lock named here. The
+    // order of the members is part of the class's layout and stays as it is.
+
+    // Any thread: the parameters are JUCE's atomics; the state tree is under storedLock.
     juce::AudioProcessorValueTreeState apvts;
 
+    // Message thread: the word source and its analysis.
     juce::AudioBuffer<float> source;
     double sourceSampleRate = 44100.0;
     juce::String sourceName;
@@ -144,25 +149,32 @@ public:
     std::vector<Onset> onsets;
     int wordStart = 0;
 
+    // Message thread.
     juce::AudioFormatManager formatManager;
 
+    // Message thread: the last render and what decides the next one. The two atomics are also
+    // set by parameterChanged, which may run on the audio thread.
     RenderResult result;
     std::atomic<bool> needsRender { false };
     std::atomic<int> lastDotTripToggle { 0 };
     double lastTempo = 0.0;
     int renderCounter = 0;
 
+    // Message thread: the file of the last export.
     juce::File lastExportFile;
     int lastExportGeneration = 0;
 
-    // Also guards the root properties of apvts.state and the tree itself against a host thread
-    // that saves or loads while the message thread places the word.
+    // Guards storedFlac, storedRate, storedGain, storedName, loadedStateSerial, wordStateSerial,
+    // screenWord, and the root properties of apvts.state and the tree itself: the message thread
+    // places the word while a host thread saves or loads.
     juce::CriticalSection storedLock;
     juce::MemoryBlock storedFlac;
     double storedRate = 0.0;
     float storedGain = 1.0f;
     juce::String storedName;
 
+    // Guards pendingRestore and hasPendingRestore: a host thread's load hands its restore over to
+    // the message thread.
     juce::CriticalSection pendingLock;
     PendingRestore pendingRestore;
     bool hasPendingRestore = false;
@@ -176,9 +188,12 @@ public:
     int wordStateSerial = 0;
     SavedWord screenWord;
 
-    // Taken by prepareToPlay and by the timer's copy of a finished capture, which a host may
-    // run at the same time on different threads; never by the audio thread.
+    // Guards captureBuffer, recordedLength and hostSampleRate between prepareToPlay and the
+    // timer's copy of a finished capture, which a host may run at the same time on different
+    // threads; never taken by the audio thread.
     juce::CriticalSection captureLock;
+    // Audio thread while it captures; prepareToPlay resets them, and once captureState says
+    // captured the timer's copy reads the word and its rate.
     juce::AudioBuffer<float> captureBuffer;
     juce::AudioBuffer<float> preRoll;
     int recordedLength = 0;
@@ -186,24 +201,35 @@ public:
     int ringCount = 0;
     int silentRun = 0;
     double captureSampleRate = 44100.0;  // the host rate at which the last capture was armed
+    // Shared: the audio thread and the timer move the capture on; the message thread commands it.
     std::atomic<int> captureState { CaptureState::idle };
     std::atomic<int> captureCommand { CaptureCommand::none };
 
+    // Under previewLock: published by the message thread, taken by the audio thread.
     std::shared_ptr<Preview> preview;
+    // Audio thread: the preview it plays from.
     std::shared_ptr<Preview> audioPreview;
+    // Message thread: replaced previews the audio thread may still hold, and the generation counter.
     std::vector<std::shared_ptr<Preview>> retiredPreviews;
     int previewCounter = 0;
+    // Under previewLock: the generation the audio thread took last; the atomic, the one it plays.
     int seenGeneration = 0;
     std::atomic<int> audioGeneration { 0 };
+    // Guards preview and seenGeneration; the audio thread only tries it, once a block.
     juce::SpinLock previewLock;
+    // Message thread to audio thread.
     std::atomic<int> previewCommand { PreviewCommand::none };
+    // Audio thread to message thread.
     std::atomic<bool> previewPlaying { false };
     std::atomic<int> previewPosition { 0 };
     std::atomic<int> previewLength { 1 };
+    // Audio thread; prepareToPlay stops the play.
     int playPos = 0;
     bool playing = false;
     juce::AudioBuffer<float>* playBuffer = nullptr;
+    // Written by prepareToPlay and read by the timer's copy, under captureLock; read by the audio thread.
     double hostSampleRate = 44100.0;
+    // Audio thread to message thread.
     std::atomic<double> hostBpm { 0.0 };
     std::atomic<bool> hostBpmValid { false };
 
