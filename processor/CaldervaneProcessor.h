@@ -2,6 +2,7 @@
 
 #include "AudioThreadCommands.h"
 #include "CaptureState.h"
+#include "DotTripToggle.h"
 #include "ParamIDs.h"
 #include "PendingRestore.h"
 #include "RenderResult.h"
@@ -156,7 +157,7 @@ public:
     // set by parameterChanged, which may run on the audio thread.
     RenderResult result;
     std::atomic<bool> needsRender { false };
-    std::atomic<int> lastDotTripToggle { 0 };
+    std::atomic<int> lastDotTripToggle { DotTripToggle::none };
     double lastTempo = 0.0;
     int renderCounter = 0;
 

@@ -67,9 +67,9 @@ void CaldervaneProcessor::parameterChanged (const juce::String& parameterID, flo
 {
     // May run on the audio thread, under JUCE's listener lock: atomics only.
     if (parameterID == ParamIDs::dot)
-        lastDotTripToggle.exchange (1);
+        lastDotTripToggle.exchange (DotTripToggle::dot);
     else if (parameterID == ParamIDs::trip)
-        lastDotTripToggle.exchange (2);
+        lastDotTripToggle.exchange (DotTripToggle::trip);
 
     needsRender.exchange (true);
 }

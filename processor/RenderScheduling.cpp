@@ -10,7 +10,10 @@ void CaldervaneProcessor::timerCallback()
 
     // Dotted and triplet exclude each other: the one switched on last stays.
     if (rawSwitch (ParamIDs::dot) && rawSwitch (ParamIDs::trip))
-        apvts.getParameter (lastDotTripToggle.load() == 1 ? ParamIDs::trip : ParamIDs::dot)->setValueNotifyingHost (0.0f);
+    {
+        const auto& switchedOnEarlier = lastDotTripToggle.load() == DotTripToggle::dot ? ParamIDs::trip : ParamIDs::dot;
+        apvts.getParameter (switchedOnEarlier)->setValueNotifyingHost (0.0f);
+    }
 
     const auto tempo = getCurrentTempo();
 

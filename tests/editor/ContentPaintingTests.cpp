@@ -177,7 +177,7 @@ TEST_F (ContentPaintingTest, ListenFollowsThePreviewWithinOneTickAndTheStripLose
 
 TEST_F (ContentPaintingTest, ModeThatIsNotANumberShowsTheDefaultModesCaption)
 {
-    setRaw (ParamIDs::mode, 1.0f);
+    setRaw (ParamIDs::mode, (float) RiserMode::delay);
     content.timerCallback();
     ASSERT_EQ (content.lengthLabel.getText(), "REPEATS");
 
@@ -192,12 +192,12 @@ TEST_F (ContentPaintingTest, ModeChangesTheCaptionAndRepaintsSummaryAndDescripti
 {
     const auto summaryAndDescription = content.summaryArea.getUnion (content.summaryArea.translated (0, 14));
 
-    setRaw (ParamIDs::mode, 1.0f);
+    setRaw (ParamIDs::mode, (float) RiserMode::delay);
     EXPECT_TRUE (anyCovers (tickRepaints(), summaryAndDescription));
     EXPECT_EQ (content.lengthLabel.getText(), "REPEATS");
     EXPECT_TRUE (tickRepaints().empty());  // nothing changed since
 
-    setRaw (ParamIDs::mode, 0.0f);
+    setRaw (ParamIDs::mode, (float) RiserMode::reverb);
     EXPECT_TRUE (anyCovers (tickRepaints(), summaryAndDescription));
     EXPECT_EQ (content.lengthLabel.getText(), "LENGTH");
 }

@@ -160,13 +160,13 @@ TEST (Parameters, NewProcessorRendersWithTheDefaults)
 
     EXPECT_EQ (processor.getTempoSource(), TempoSource::knob);
     EXPECT_EQ (processor.getCurrentTempo(), 140.0);
-    EXPECT_EQ (settings.mode, 0);
+    EXPECT_EQ (settings.mode, RiserMode::reverb);
     EXPECT_EQ (settings.count, 8);
-    EXPECT_EQ (settings.grid, 2);
+    EXPECT_EQ (settings.grid, RiserGrid::sixteenth);
     EXPECT_FALSE (settings.dotted);
     EXPECT_FALSE (settings.triplet);
     EXPECT_EQ (settings.bpm, 140.0);
-    EXPECT_EQ (settings.character, 0);
+    EXPECT_EQ (settings.character, RiserCharacter::classic);
     EXPECT_EQ (settings.swell, 0.5f);
     EXPECT_EQ (settings.tone, 0.0f);
     EXPECT_EQ (settings.width, 1.0f);
@@ -174,7 +174,7 @@ TEST (Parameters, NewProcessorRendersWithTheDefaults)
     EXPECT_FALSE (settings.includeWord);
     EXPECT_EQ (settings.levelDb, -1.0f);
     EXPECT_FALSE (processor.needsRender.load());
-    EXPECT_EQ (processor.lastDotTripToggle.load(), 0);
+    EXPECT_EQ (processor.lastDotTripToggle.load(), DotTripToggle::none);
 }
 
 TEST (Parameters, SettingsFollowTheParameters)
@@ -193,9 +193,9 @@ TEST (Parameters, SettingsFollowTheParameters)
     EXPECT_TRUE (settings.dotted);
     EXPECT_TRUE (settings.triplet);
 
-    setParameter (processor, ParamIDs::mode, 1.0f);
-    setParameter (processor, ParamIDs::grid, 0.0f);
-    setParameter (processor, ParamIDs::character, 4.0f);
+    setParameter (processor, ParamIDs::mode, (float) RiserMode::delay);
+    setParameter (processor, ParamIDs::grid, (float) RiserGrid::quarter);
+    setParameter (processor, ParamIDs::character, (float) RiserCharacter::pingPong);
     setParameter (processor, ParamIDs::swell, 0.73f);
     setParameter (processor, ParamIDs::tone, -0.4f);
     setParameter (processor, ParamIDs::width, 1.65f);
@@ -205,9 +205,9 @@ TEST (Parameters, SettingsFollowTheParameters)
     setParameter (processor, ParamIDs::bpm, 97.5f);
     settings = processor.getRenderSettings();
 
-    EXPECT_EQ (settings.mode, 1);
-    EXPECT_EQ (settings.grid, 0);
-    EXPECT_EQ (settings.character, 4);
+    EXPECT_EQ (settings.mode, RiserMode::delay);
+    EXPECT_EQ (settings.grid, RiserGrid::quarter);
+    EXPECT_EQ (settings.character, RiserCharacter::pingPong);
     EXPECT_NEAR (settings.swell, 0.73f, 1.0e-6f);
     EXPECT_NEAR (settings.tone, -0.4f, 1.0e-6f);
     EXPECT_NEAR (settings.width, 1.65f, 1.0e-6f);
@@ -222,23 +222,23 @@ TEST (Parameters, ListenerMarksARenderAndRemembersTheLastOfDotAndTriplet)
     CaldervaneProcessor processor;
 
     setParameter (processor, ParamIDs::dot, 1.0f);
-    EXPECT_EQ (processor.lastDotTripToggle.load(), 1);
+    EXPECT_EQ (processor.lastDotTripToggle.load(), DotTripToggle::dot);
     EXPECT_TRUE (processor.needsRender.load());
 
     setParameter (processor, ParamIDs::trip, 1.0f);
-    EXPECT_EQ (processor.lastDotTripToggle.load(), 2);
+    EXPECT_EQ (processor.lastDotTripToggle.load(), DotTripToggle::trip);
 
     // Switching off counts as a change of that switch too.
     setParameter (processor, ParamIDs::dot, 0.0f);
-    EXPECT_EQ (processor.lastDotTripToggle.load(), 1);
+    EXPECT_EQ (processor.lastDotTripToggle.load(), DotTripToggle::dot);
 
     processor.needsRender.store (false);
     setParameter (processor, ParamIDs::swell, 0.7f);
-    EXPECT_EQ (processor.lastDotTripToggle.load(), 1);
+    EXPECT_EQ (processor.lastDotTripToggle.load(), DotTripToggle::dot);
     EXPECT_TRUE (processor.needsRender.load());
 
     setParameter (processor, ParamIDs::trip, 0.0f);
-    EXPECT_EQ (processor.lastDotTripToggle.load(), 2);
+    EXPECT_EQ (processor.lastDotTripToggle.load(), DotTripToggle::trip);
 }
 
 TEST (Parameters, NotANumberReadsAsTheDefault)

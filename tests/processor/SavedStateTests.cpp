@@ -155,7 +155,7 @@ TEST (SavedState, StateWithoutAWordKeepsTheCurrentWord)
 {
     // Saved before any word arrived: nothing of a word in it.
     CaldervaneProcessor empty;
-    setParameter (empty, ParamIDs::mode, 1.0f);
+    setParameter (empty, ParamIDs::mode, (float) RiserMode::delay);
     const auto wordless = savedTree (empty);
     ASSERT_FALSE (wordless.getChildWithName (Keys::sourceAudio).isValid());
     ASSERT_FALSE (wordless.hasProperty (Keys::sourcePath));
@@ -845,7 +845,7 @@ TEST (SavedState, WordlessStateAfterAnotherLoadSavesTheWordOnScreen)
     const auto withWord = savedState (saver);
 
     CaldervaneProcessor empty;
-    setParameter (empty, ParamIDs::mode, 1.0f);
+    setParameter (empty, ParamIDs::mode, (float) RiserMode::delay);
     const auto wordless = savedState (empty);
 
     // The host loads both on its own thread before the message thread restores either.
@@ -1011,7 +1011,7 @@ TEST (SavedState, TextPropertiesHoldingNoNumberCountAsAbsent)
         modeChild.setProperty (Keys::parameterID, value, nullptr);
 
         CaldervaneProcessor processor;
-        setParameter (processor, ParamIDs::mode, 1.0f);
+        setParameter (processor, ParamIDs::mode, (float) RiserMode::delay);
         restoreState (processor, state);
 
         EXPECT_EQ (processor.sourceName, "restored word");

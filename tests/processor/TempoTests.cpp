@@ -176,7 +176,7 @@ TEST (Tempo, TimerKeepsTheSwitchTurnedOnLastOfDottedAndTriplet)
         {
             host.processor.apvts.getRawParameterValue (ParamIDs::dot)->store (1.0f);
             host.processor.apvts.getRawParameterValue (ParamIDs::trip)->store (1.0f);
-            ASSERT_EQ (host.processor.lastDotTripToggle.load(), 0);
+            ASSERT_EQ (host.processor.lastDotTripToggle.load(), DotTripToggle::none);
         }
 
         const auto before = host.processor.renderCounter;

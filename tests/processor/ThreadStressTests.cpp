@@ -61,9 +61,9 @@ namespace
     /** Settings whose riser is short, so that the many renders of a stress test stay cheap. */
     void useShortRisers (CaldervaneProcessor& processor)
     {
-        setParameter (processor, ParamIDs::mode, 1.0f);
+        setParameter (processor, ParamIDs::mode, (float) RiserMode::delay);
         setParameter (processor, ParamIDs::count, 1.0f);
-        setParameter (processor, ParamIDs::grid, 3.0f);
+        setParameter (processor, ParamIDs::grid, (float) RiserGrid::thirtySecond);
     }
 
     //==============================================================================
