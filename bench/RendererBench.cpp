@@ -11,6 +11,7 @@
 
 #include "PlainRender.h"
 #include "RiserRender.h"
+#include "SettingsBuilders.h"
 #include "WordAnalysis.h"
 
 #include <benchmark/benchmark.h>
@@ -141,17 +142,8 @@ namespace
     /** Settings with drive 0.3, tone 0.5 and the word included: every step of the render has work. */
     RiserSettings loadedSettings (int mode, int count, int grid, bool dotted, double bpm, int character)
     {
-        RiserSettings settings;
-        settings.mode = mode;
-        settings.count = count;
-        settings.grid = grid;
-        settings.dotted = dotted;
-        settings.bpm = bpm;
-        settings.character = character;
-        settings.drive = 0.3f;
-        settings.tone = 0.5f;
-        settings.includeWord = true;
-        return settings;
+        using namespace testsettings;
+        return toned (withTempo (riser (mode, character, true, count), bpm, grid, dotted));
     }
 
     const std::vector<RatioCase>& ratioCases()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProcessorTestHelpers.h"
+#include "SampleComparisons.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -149,30 +150,7 @@ namespace proctest
         return buffer;
     }
 
-    /** The largest difference between two buffers of the same shape; infinity when the shapes differ
-        or a sample is not a number. */
-    inline float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return infinityF;
-
-        auto largest = 0.0f;
-
-        for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        {
-            for (int i = 0; i < a.getNumSamples(); ++i)
-            {
-                const auto difference = std::abs (a.getSample (channel, i) - b.getSample (channel, i));
-
-                if (std::isnan (difference))
-                    return infinityF;
-
-                largest = std::max (largest, difference);
-            }
-        }
-
-        return largest;
-    }
+    using samplecheck::maxDifference;
 
     /** Counts the change messages of a processor: no message loop runs, so the pending one is
         delivered on request. */

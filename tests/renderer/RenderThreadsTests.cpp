@@ -3,6 +3,7 @@
 #include "RenderThreads.h"
 #include "ReverbNetwork.h"
 #include "RiserRender.h"
+#include "SettingsBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <iterator>
 #include <thread>
 #include <vector>
+
+using namespace testsettings;
 
 TEST (RenderThreads, RunsEveryTaskOnceAndReturnsWhenAllHaveFinished)
 {
@@ -88,14 +91,7 @@ TEST (RenderThreads, RendersOnSeveralThreadsAtOnceGiveTheSameSamples)
 
     for (const int mode : { RiserMode::reverb, RiserMode::delay })
     {
-        RiserSettings settings;
-        settings.mode = mode;
-        settings.count = 4;
-        settings.grid = RiserGrid::thirtySecond;
-        settings.character = RiserCharacter::chorus;
-        settings.drive = 0.3f;
-        settings.tone = 0.5f;
-        settings.includeWord = true;
+        const auto settings = toned (withTempo (riser (mode, RiserCharacter::chorus, true, 4), 140.0, RiserGrid::thirtySecond));
 
         const auto alone = [&]
         {

@@ -3,6 +3,7 @@
 #include "FinishingSteps.h"
 #include "ReverbNetwork.h"
 #include "RiserRender.h"
+#include "SettingsBuilders.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <limits>
 
 using namespace testsignals;
+using namespace testsettings;
 
 namespace
 {
@@ -24,36 +26,6 @@ namespace
     juce::AudioBuffer<float> testWord (int numSamples, double sampleRate)
     {
         return sineWithNoise (numSamples, sampleRate, 440.0, 1.3, 0.2f, 4321);
-    }
-
-    RiserSettings riser (int mode, int character, bool includeWord, int count = 8)
-    {
-        RiserSettings settings;
-        settings.mode = mode;
-        settings.character = character;
-        settings.includeWord = includeWord;
-        settings.count = count;
-        return settings;
-    }
-
-    RiserSettings withTempo (RiserSettings settings, double bpm, int grid, bool dotted = false, bool triplet = false)
-    {
-        settings.bpm = bpm;
-        settings.grid = grid;
-        settings.dotted = dotted;
-        settings.triplet = triplet;
-        return settings;
-    }
-
-    RiserSettings withControls (RiserSettings settings, float swell, float tone, float width, float drive,
-                                float levelDb)
-    {
-        settings.swell = swell;
-        settings.tone = tone;
-        settings.width = width;
-        settings.drive = drive;
-        settings.levelDb = levelDb;
-        return settings;
     }
 
     /** The delay build-up in reversed time, worked out from its definition: count passes of a

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "SampleComparisons.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
-#include <limits>
 
 /** Small synthetic signals for the renderer tests. All of them are deterministic. */
 namespace testsignals
@@ -205,30 +206,6 @@ namespace testsignals
         return true;
     }
 
-    /** The largest magnitude over all channels (NaN samples are skipped; check allFinite first). */
-    inline float peak (const juce::AudioBuffer<float>& buffer)
-    {
-        float result = 0.0f;
-
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                result = std::fmax (result, std::abs (buffer.getSample (channel, i)));
-
-        return result;
-    }
-
-    /** The largest difference between two buffers of the same shape; infinity for different shapes. */
-    inline float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return std::numeric_limits<float>::infinity();
-
-        float result = 0.0f;
-
-        for (int channel = 0; channel < a.getNumChannels(); ++channel)
-            for (int i = 0; i < a.getNumSamples(); ++i)
-                result = std::fmax (result, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
-
-        return result;
-    }
+    using samplecheck::maxDifference;
+    using samplecheck::peak;
 }

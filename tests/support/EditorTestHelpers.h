@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <initializer_list>
 
 /** Painting without a display: into software images, the same pixels every run. */
 namespace edittest
@@ -41,6 +42,40 @@ namespace edittest
                     return false;
 
         return true;
+    }
+
+    /** The pixel that the colours make when each is filled over the last, from transparent: what a
+        fully covered pixel of a painted image holds, rounding included. */
+    inline juce::Colour layeredPixel (std::initializer_list<juce::Colour> layers)
+    {
+        const auto image = paintedImage (1, 1, [&layers] (juce::Graphics& g)
+        {
+            for (auto colour : layers)
+            {
+                g.setColour (colour);
+                g.fillRect (0, 0, 1, 1);
+            }
+        });
+
+        return image.getPixelAt (0, 0);
+    }
+
+    /** True when both images hold the same pixels inside the area. */
+    inline bool sameRegion (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        return samePixels (a.getClippedImage (area), b.getClippedImage (area));
+    }
+
+    /** How many pixels of the image hold any alpha. */
+    inline int paintedPixels (const juce::Image& image)
+    {
+        int count = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                count += image.getPixelAt (x, y).getAlpha() != 0 ? 1 : 0;
+
+        return count;
     }
 
     /** A mouse event of the main mouse source on the component, as JUCE would deliver it: at
