@@ -4,6 +4,8 @@
 #include "Fonts.h"
 #include "Palette.h"
 
+#include <utility>
+
 namespace
 {
     constexpr int waveInset = 8;
@@ -93,8 +95,8 @@ namespace
     }
 } // namespace
 
-SourceStrip::SourceStrip (CaldervaneProcessor& processorToShow)
-    : processor (processorToShow)
+SourceStrip::SourceStrip (CaldervaneProcessor& processorToShow, MillisecondClock clockToUse)
+    : processor (processorToShow), clock (std::move (clockToUse))
 {
 }
 
@@ -232,7 +234,7 @@ void SourceStrip::loadFile (const juce::File& file)
     else
     {
         statusMessage = "could not read " + file.getFileName() + ": try a wav, aiff, flac or mp3";
-        statusExpiry = juce::Time::getMillisecondCounter() + 5000;
+        statusExpiry = clock() + 5000;
     }
 
     repaint();
@@ -251,7 +253,7 @@ bool SourceStrip::isSupportedFile (const juce::String& path) const
 
 void SourceStrip::expireMessage()
 {
-    if (statusMessage.isNotEmpty() && juce::Time::getMillisecondCounter() > statusExpiry)
+    if (statusMessage.isNotEmpty() && clock() > statusExpiry)
     {
         statusMessage.clear();
         repaint();

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 /** The word source: its waveform with the onsets, the word region and the word-start line under
@@ -13,7 +14,11 @@ class SourceStrip : public juce::Component,
                     public juce::FileDragAndDropTarget
 {
 public:
-    explicit SourceStrip (CaldervaneProcessor& processorToShow);
+    /** A millisecond counter that only moves forward: what the strip times its failure text by. */
+    using MillisecondClock = std::function<juce::uint32()>;
+
+    explicit SourceStrip (CaldervaneProcessor& processorToShow,
+                          MillisecondClock clockToUse = juce::Time::getMillisecondCounter);
     ~SourceStrip() override;
 
     void mouseUp (const juce::MouseEvent& event) override;
@@ -38,6 +43,7 @@ public:
 
 private:
     CaldervaneProcessor& processor;
+    const MillisecondClock clock;
     bool dragHover = false;
     juce::String statusMessage;
     juce::uint32 statusExpiry = 0;

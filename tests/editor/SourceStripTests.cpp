@@ -24,17 +24,6 @@ namespace
     const juce::ModifierKeys plain (juce::ModifierKeys::leftButtonModifier);
     const juce::ModifierKeys shifted (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
 
-    /** True when both images have equal pixels throughout area. */
-    bool sameIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
-    }
-
     /** The well of a strip's size with one text drawn on it as the strip draws its texts. */
     juce::Image wellWithText (const juce::Component& strip, const juce::String& text, const juce::Font& font,
                               juce::Colour colour, juce::Rectangle<int> area, juce::Justification justification)
@@ -55,7 +44,7 @@ namespace
         const auto expected = wellWithText (strip, text, spaceMonoFont (9.5f).withExtraKerningFactor (0.12f),
                                             Palette::muted, { 10, 2, width - 20, 14 },
                                             juce::Justification::centredLeft);
-        return sameIn (edittest::paintedComponent (strip), expected, { 10, 3, width - 130, 12 });
+        return edittest::sameRegion (edittest::paintedComponent (strip), expected, { 10, 3, width - 130, 12 });
     }
 
     /** True when the hint centred in a strip without source reads text in the colour. */
@@ -63,8 +52,8 @@ namespace
     {
         const auto expected = wellWithText (strip, text, barlowItalicFont (16.0f), colour, strip.getLocalBounds(),
                                             juce::Justification::centred);
-        return sameIn (edittest::paintedComponent (strip), expected,
-                       { 4, strip.getHeight() / 2 - 16, strip.getWidth() - 8, 32 });
+        return edittest::sameRegion (edittest::paintedComponent (strip), expected,
+                                     { 4, strip.getHeight() / 2 - 16, strip.getWidth() - 8, 32 });
     }
 
     /** True when the outline along the bottom and the lower halves of the sides is the strip's rough
@@ -84,9 +73,9 @@ namespace
         const auto image = edittest::paintedComponent (strip);
         const auto lower = height / 2;
 
-        return sameIn (image, expected, { 0, height - 4, width, 4 })
-            && sameIn (image, expected, { 0, lower, 4, height - lower })
-            && sameIn (image, expected, { width - 4, lower, 4, height - lower });
+        return edittest::sameRegion (image, expected, { 0, height - 4, width, 4 })
+            && edittest::sameRegion (image, expected, { 0, lower, 4, height - lower })
+            && edittest::sameRegion (image, expected, { width - 4, lower, 4, height - lower });
     }
 
     void click (SourceStrip& strip, int x, juce::ModifierKeys modifiers, bool dragged = false)
@@ -141,7 +130,8 @@ namespace
 
         proctest::TempFolder folder;
         CaldervaneProcessor processor;
-        SourceStrip strip { processor };
+        juce::uint32 now = 1000;  // the fixture strip's clock, moved by hand
+        SourceStrip strip { processor, [this] { return now; } };
     };
 } // namespace
 
@@ -228,34 +218,21 @@ TEST_F (SourceStripTest, StatusLineWithSourceShowsCaptureOverFailureOverSourceLi
 TEST_F (SourceStripTest, FailureTextStaysFiveSecondsAndAGoodLoadClearsIt)
 {
     loadWord();
-    const auto before = juce::Time::getMillisecondCounter();
+    const auto failedAt = now;
     strip.loadFile (folder.file ("missing.wav"));
-    const auto after = juce::Time::getMillisecondCounter();
-    strip.expireMessage();
-    EXPECT_TRUE (statusLineShows (strip, missingFailure.toUpperCase()));
 
-    // Due 5000 ms after the failure, as the content's timer would find it: kept by every call until the counter
-    // has passed it, cleared by the first call after. Each call is timed from just before it (kept) or just after
-    // it (cleared), since the strip reads the counter in between.
-    auto lastKeptCall = before;
-    auto clearedBy = before;
-
-    for (;;)
+    // Due 5000 ms after the failure, as the content's timer would find it: kept by every call until the
+    // clock has passed it, cleared by the first call after.
+    for (const juce::uint32 elapsed : { 0u, 1u, 2500u, 5000u })
     {
-        const auto calledAt = juce::Time::getMillisecondCounter();
+        now = failedAt + elapsed;
         strip.expireMessage();
-        clearedBy = juce::Time::getMillisecondCounter();
-
-        if (! statusLineShows (strip, missingFailure.toUpperCase()) || clearedBy - before > 8000)
-            break;
-
-        lastKeptCall = calledAt;
-        juce::Thread::sleep (20);
+        EXPECT_TRUE (statusLineShows (strip, missingFailure.toUpperCase())) << elapsed << " ms after the failure";
     }
 
+    now = failedAt + 5001;
+    strip.expireMessage();
     EXPECT_TRUE (statusLineShows (strip, sourceLine()));
-    EXPECT_GT (clearedBy, before + 5000);
-    EXPECT_LE (lastKeptCall, after + 5000);
 
     // A garbage file fails like a missing one and is named with its extension; a good load then
     // removes the text at once.
