@@ -214,12 +214,19 @@ TEST_F (ResultStripTest, EmptyAndTinySizesPaint)
     processor.result = handMadeRender (1000, 100, 800);
     processor.previewPlaying = true;
 
-    // Painted into a larger image: a strip of no size has no image of its own. Nothing to compare; the
-    // wave area shrinks to nothing and every coordinate stays finite.
+    // The wave area shrinks to nothing and every coordinate stays finite; whatever else still fits, the fill
+    // covers every pixel of the strip. Painted into a larger image through the strip's clip, as JUCE paints a
+    // component, since a strip of no size has no image of its own.
     for (const auto size : { juce::Point<int> (0, 0), { 1, 1 }, { 12, 12 }, { 13, 3 }, { 5, 100 }, { 300, 8 } })
     {
         strip.setSize (size.x, size.y);
-        edittest::paintedImage (400, 120, [this] (juce::Graphics& g) { strip.paint (g); });
+        const auto image = edittest::paintedImage (400, 120, [this] (juce::Graphics& g)
+        {
+            g.reduceClipRegion (strip.getLocalBounds());
+            strip.paint (g);
+        });
+
+        EXPECT_EQ (edittest::paintedPixels (image), size.x * size.y) << size.toString();
     }
 }
 

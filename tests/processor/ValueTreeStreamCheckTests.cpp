@@ -348,6 +348,7 @@ TEST (ValueTreeStreamCheck, RejectsEveryTruncation)
 TEST (ValueTreeStreamCheck, AcceptedCorruptionsAreReadAsFarAsChecked)
 {
     const auto original = streamOf (everyKindTree());
+    int accepted = 0;
 
     for (size_t offset = 0; offset < original.getSize(); ++offset)
     {
@@ -357,8 +358,14 @@ TEST (ValueTreeStreamCheck, AcceptedCorruptionsAreReadAsFarAsChecked)
             bytes[offset] = (char) replacement;
 
             if (isReadable (bytes))
+            {
+                ++accepted;
                 expectJuceReadsWhatWasChecked (bytes, "byte " + juce::String (offset) + " = "
                                                           + juce::String (replacement));
+            }
         }
     }
+
+    // Changed values, names and lengths that still parse: without them the check above tried nothing.
+    EXPECT_GT (accepted, 0);
 }
