@@ -14,8 +14,6 @@
 
 namespace
 {
-    constexpr double lineMilliseconds[8] = { 23.7, 31.1, 37.9, 43.3, 53.7, 61.3, 71.9, 83.1 };
-
     struct NetworkParameters
     {
         double rt60Seconds;
@@ -299,7 +297,7 @@ TEST (Allpass, ProcessBlockGivesTheSamplesOfProcess)
     EXPECT_EQ (std::memcmp (samples.getReadPointer (0), expected.data(), sizeof (float) * expected.size()), 0);
 }
 
-TEST (ReverbNetwork, PrepareSetsTheWorkedExampleAt44100)
+TEST (ReverbNetwork, PrepareSizesLinesGainsPhasesDampingAndDiffusersForTheDefaultRiser)
 {
     ReverbNetwork network;
 
@@ -333,41 +331,38 @@ TEST (ReverbNetwork, PrepareSetsTheWorkedExampleAt44100)
     network.writePositions.fill (9);
     network.prepare (sampleRate, p.rt60Seconds, p.size, p.dampingHz);
 
-    EXPECT_EQ (network.lengths[0], (int) (23.7 * 1.24 * 44.1));
-    EXPECT_EQ (network.lengths[0], 1296);
+    // Worked by hand. Each line is its time x (0.6 x 0.9 + 0.7 = 1.24) at 44.1 samples a millisecond,
+    // truncated, with 96 samples of room for the modulation. Its feedback gain takes it 60 dB down in the
+    // RT60 of 6/7 s = 37800 samples: 10^(-3 x length / 37800) = 10^(-length / 12600). The lines' phases
+    // start an eighth of a turn apart.
+    const struct { int length; float feedbackGain; } lines[] = {
+        { 1296, 0.7891196f }, { 1700, 0.7329585f }, { 2072, 0.6847871f }, { 2367, 0.6488478f },
+        { 2936, 0.5847687f }, { 3352, 0.5419613f }, { 3931, 0.4875463f }, { 4544, 0.4358781f },
+    };
 
     for (size_t i = 0; i < 8; ++i)
     {
         SCOPED_TRACE (testing::Message() << "line " << i);
-        const double factor = (double) p.size * 0.9 + 0.7;
-        const int length = std::max (48, (int) (lineMilliseconds[i] * factor * sampleRate / 1000.0));
-        EXPECT_EQ (network.lengths[i], length);
-        EXPECT_EQ (network.lines[i].size(), (size_t) length + 96);
+        EXPECT_EQ (network.lengths[i], lines[i].length);
+        EXPECT_EQ (network.lines[i].size(), (size_t) lines[i].length + 96);
         EXPECT_EQ (network.writePositions[i], 0);
         EXPECT_EQ (network.dampStates[i], 0.0f);
-        EXPECT_EQ (network.feedbackGains[i],
-                   (float) std::pow (10.0, -3.0 * length / (std::max (p.rt60Seconds, 0.01) * sampleRate)));
-        EXPECT_EQ (network.phases[i], (((float) i * 0.125f) * 2.0f) * juce::MathConstants<float>::pi);
+        EXPECT_NEAR (network.feedbackGains[i], lines[i].feedbackGain, 1.0e-6f);
+        EXPECT_NEAR (network.phases[i], (float) i * juce::MathConstants<float>::pi / 4.0f, 1.0e-6f);
 
         for (auto sample : network.lines[i])
             ASSERT_EQ (sample, 0.0f);
     }
 
-    EXPECT_EQ (network.lengths[7], (int) (83.1 * 1.24 * 44.1));
-    EXPECT_NEAR (network.feedbackGains[0], std::pow (10.0, -3.0 * 1296 / (6.0 / 7.0 * 44100.0)), 1.0e-7);
-    EXPECT_NEAR (network.phases[7], 1.75 * juce::MathConstants<double>::pi, 1.0e-6);
-
-    const float dampProduct = 6250.0f * -juce::MathConstants<float>::twoPi;
-    EXPECT_EQ (network.dampCoefficient, expf (dampProduct / 44100.0f));
-    EXPECT_EQ (network.phaseIncrement, 1.9477875f / 44100.0f);
-    EXPECT_EQ (network.depth, (float) (44100.0 * 0.0007));
+    // A one-pole damping at 6250 Hz: e^(-2 pi 6250 / 44100); a 0.31 Hz modulation 0.7 ms deep.
+    EXPECT_NEAR (network.dampCoefficient, 0.4104611f, 1.0e-6f);
+    EXPECT_NEAR (network.phaseIncrement, 4.416752e-5f, 1.0e-10f);
     EXPECT_NEAR (network.depth, 30.87f, 1.0e-4f);
 
-    EXPECT_EQ (network.diffuserA.buffer.size(), (size_t) (int) (44.1 * 4.7));
+    // Diffusers of 4.7 ms and 1.9 ms, truncated, starting at their first sample.
     EXPECT_EQ (network.diffuserA.buffer.size(), 207u);
     EXPECT_EQ (network.diffuserA.gain, 0.62f);
     EXPECT_EQ (network.diffuserA.index, 0);
-    EXPECT_EQ (network.diffuserB.buffer.size(), (size_t) (int) (44.1 * 1.9));
     EXPECT_EQ (network.diffuserB.buffer.size(), 83u);
     EXPECT_EQ (network.diffuserB.gain, 0.55f);
     EXPECT_EQ (network.diffuserB.index, 0);
