@@ -96,34 +96,93 @@ namespace
     };
 } // namespace
 
-TEST_F (LookAndFeelTest, ColourTableOverridesTheDarkScheme)
+TEST_F (LookAndFeelTest, StockWidgetsPaintInThePalette)
 {
+    // What JUCE's own painting of labels, menus, editors and carets shows under the look and feel. The
+    // toggle's tick, the knob's fill and the buttons' texts have tests of their own below.
+    const auto menuItem = [this] (bool highlighted)
+    {
+        return magnified (100, 24, [this, highlighted] (juce::Graphics& g)
+        {
+            lookAndFeel.drawPopupMenuItem (g, { 0, 0, 100, 24 }, false, true, highlighted, false, false, "MMM", {},
+                                           nullptr, nullptr);
+        });
+    };
+
+    juce::Label label ({}, "MMM");
+    label.setLookAndFeel (&lookAndFeel);
+    label.setSize (60, 20);
+    EXPECT_TRUE (sameColour (mostOpaquePixel (magnifiedComponent (label), { 0, 0, 60, 20 }), Palette::cream))
+        << "label text";
+
+    juce::ComboBox box;
+    box.setLookAndFeel (&lookAndFeel);
+    box.addItem ("MMM", 1);
+    box.setSelectedId (1, juce::dontSendNotification);
+    box.setSize (120, 24);
+    auto* boxText = dynamic_cast<juce::Label*> (box.getChildComponent (0));
+    ASSERT_NE (boxText, nullptr);
+    EXPECT_TRUE (sameColour (mostOpaquePixel (magnifiedComponent (*boxText), boxText->getLocalBounds()),
+                             Palette::cream))
+        << "combo box text";
+
+    const auto menu = magnified (100, 24, [this] (juce::Graphics& g)
+    {
+        lookAndFeel.drawPopupMenuBackground (g, 100, 24);
+    });
+    EXPECT_TRUE (sameColour (pixelAt (menu, 10.0f, 10.0f), Palette::panel)) << "menu background";
+    EXPECT_TRUE (sameColour (mostOpaquePixel (menuItem (false), { 0, 0, 100, 24 }), Palette::cream)) << "menu item";
+
+    const auto highlighted = menuItem (true);
+    EXPECT_TRUE (sameColour (pixelAt (highlighted, 2.0f, 2.0f), Palette::pink.withAlpha (0.22f))) << "highlight";
+    EXPECT_TRUE (sameColour (mostOpaquePixel (highlighted, { 0, 0, 100, 24 }), Palette::cream)) << "highlighted text";
+
+    const auto header = magnified (100, 24, [this] (juce::Graphics& g)
+    {
+        lookAndFeel.drawPopupMenuSectionHeader (g, { 0, 0, 100, 24 }, "MMM");
+    });
+    EXPECT_TRUE (sameColour (mostOpaquePixel (header, { 0, 0, 100, 24 }), Palette::gold)) << "menu header";
+
+    // An editor without focus: a well in its plain outline.
+    juce::TextEditor editor;
+    editor.setLookAndFeel (&lookAndFeel);
+    editor.setSize (100, 24);
+    const auto editorImage = magnifiedComponent (editor);
+    EXPECT_TRUE (sameColour (pixelAt (editorImage, 50.0f, 12.0f), Palette::well)) << "editor background";
+    EXPECT_TRUE (sameColour (pixelAt (editorImage, 0.0f, 12.0f), Palette::well.overlaidWith (Palette::outline)))
+        << "editor outline";
+
+    juce::CaretComponent caret (nullptr);
+    caret.setLookAndFeel (&lookAndFeel);
+    caret.setSize (2, 12);
+    EXPECT_TRUE (sameColour (pixelAt (magnifiedComponent (caret), 1.0f, 6.0f), Palette::gold)) << "caret";
+
+    label.setLookAndFeel (nullptr);
+    box.setLookAndFeel (nullptr);
+    editor.setLookAndFeel (nullptr);
+    caret.setLookAndFeel (nullptr);
+}
+
+TEST_F (LookAndFeelTest, ColoursNoHeadlessPaintShows)
+{
+    // A focused editor, a selection, text being edited, a slider's own text box (ours replaces it) and
+    // the stock button texts (ours draws its own) cannot be painted here; the look and feel still hands
+    // out the palette for them, and leaves the window background to the dark scheme.
     const struct
     {
         int colourId;
         juce::Colour expected;
     } table[] = {
-        { juce::Label::textColourId, Palette::cream },
-        { juce::PopupMenu::backgroundColourId, Palette::panel },
-        { juce::PopupMenu::textColourId, Palette::cream },
-        { juce::PopupMenu::headerTextColourId, Palette::gold },
-        { juce::PopupMenu::highlightedBackgroundColourId, Palette::pink.withAlpha (0.22f) },
-        { juce::PopupMenu::highlightedTextColourId, Palette::cream },
-        { juce::Slider::rotarySliderFillColourId, Palette::purple },
+        { juce::Label::textWhenEditingColourId, Palette::cream },
         { juce::Slider::textBoxTextColourId, Palette::cream },
         { juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack },
         { juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack },
         { juce::TextButton::textColourOffId, Palette::cream },
         { juce::TextButton::textColourOnId, Palette::well },
-        { juce::ToggleButton::tickColourId, Palette::pink },
-        { juce::ComboBox::textColourId, Palette::cream },
-        { juce::TextEditor::backgroundColourId, Palette::well },
         { juce::TextEditor::textColourId, Palette::cream },
         { juce::TextEditor::highlightColourId, Palette::purple.withAlpha (0.45f) },
         { juce::TextEditor::highlightedTextColourId, Palette::cream },
-        { juce::TextEditor::outlineColourId, Palette::outline },
         { juce::TextEditor::focusedOutlineColourId, Palette::gold },
-        { juce::CaretComponent::caretColourId, Palette::gold },
     };
 
     for (const auto& row : table)
