@@ -1,4 +1,5 @@
 #include "ProcessorTestHelpers.h"
+#include "SettingsExpectations.h"
 
 #include <gtest/gtest.h>
 
@@ -160,19 +161,7 @@ TEST (Parameters, NewProcessorRendersWithTheDefaults)
 
     EXPECT_EQ (processor.getTempoSource(), TempoSource::knob);
     EXPECT_EQ (processor.getCurrentTempo(), 140.0);
-    EXPECT_EQ (settings.mode, RiserMode::reverb);
-    EXPECT_EQ (settings.count, 8);
-    EXPECT_EQ (settings.grid, RiserGrid::sixteenth);
-    EXPECT_FALSE (settings.dotted);
-    EXPECT_FALSE (settings.triplet);
-    EXPECT_EQ (settings.bpm, 140.0);
-    EXPECT_EQ (settings.character, RiserCharacter::classic);
-    EXPECT_EQ (settings.swell, 0.5f);
-    EXPECT_EQ (settings.tone, 0.0f);
-    EXPECT_EQ (settings.width, 1.0f);
-    EXPECT_EQ (settings.drive, 0.0f);
-    EXPECT_FALSE (settings.includeWord);
-    EXPECT_EQ (settings.levelDb, -1.0f);
+    testsettings::expectParameterDefaults (settings);
     EXPECT_FALSE (processor.needsRender.load());
     EXPECT_EQ (processor.lastDotTripToggle.load(), DotTripToggle::none);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "RiserSettings.h"
+#include "SettingsBuilders.h"
+#include "SettingsExpectations.h"
 
 #include <cmath>
 #include <limits>
@@ -16,12 +18,7 @@ namespace
 
     RiserSettings gridSettings (int grid, bool dotted, bool triplet, double bpm)
     {
-        RiserSettings settings;
-        settings.grid = grid;
-        settings.dotted = dotted;
-        settings.triplet = triplet;
-        settings.bpm = bpm;
-        return settings;
+        return testsettings::withTempo ({}, bpm, grid, dotted, triplet);
     }
 }
 
@@ -29,19 +26,7 @@ TEST (RiserSettings, DefaultsAreTheParameterDefaults)
 {
     const RiserSettings settings;
 
-    EXPECT_EQ (settings.mode, 0);
-    EXPECT_EQ (settings.count, 8);
-    EXPECT_EQ (settings.grid, 2);
-    EXPECT_FALSE (settings.dotted);
-    EXPECT_FALSE (settings.triplet);
-    EXPECT_EQ (settings.bpm, 140.0);
-    EXPECT_EQ (settings.character, 0);
-    EXPECT_EQ (settings.swell, 0.5f);
-    EXPECT_EQ (settings.tone, 0.0f);
-    EXPECT_EQ (settings.width, 1.0f);
-    EXPECT_EQ (settings.drive, 0.0f);
-    EXPECT_FALSE (settings.includeWord);
-    EXPECT_EQ (settings.levelDb, -1.0f);
+    testsettings::expectParameterDefaults (settings);
 }
 
 TEST (RiserSettings, StepSecondsIsExactForEveryGridAndModifier)
