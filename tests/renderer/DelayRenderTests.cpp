@@ -80,7 +80,10 @@ namespace
 
 TEST (DelayRender, OneRepeatIsTheWordFilteredOnceAfterOneStep)
 {
-    for (float swell : { 0.0f, 0.5f, 1.0f })
+    // G = 10^(-(60 - 54 swell) / 20): 60 dB down at swell 0, 33 dB at 0.5, 6 dB at 1.
+    const struct { float swell; double gain; } cases[] = { { 0.0f, 0.001 }, { 0.5f, 0.0223872 }, { 1.0f, 0.5011872 } };
+
+    for (const auto& [swell, workedGain] : cases)
     {
         SCOPED_TRACE (testing::Message() << "swell " << swell);
         const int d = 3000;
@@ -90,9 +93,8 @@ TEST (DelayRender, OneRepeatIsTheWordFilteredOnceAfterOneStep)
         ASSERT_EQ (out.getNumChannels(), 2);
         ASSERT_EQ (out.getNumSamples(), d + word.getNumSamples());
 
-        // G = 10^(-(60 - 54 swell) / 20): 60 dB down at swell 0, 6 dB at swell 1.
         const float gain = repeatGain (swell, 1);
-        EXPECT_NEAR (gain, std::pow (10.0, -(60.0 - 54.0 * swell) / 20.0), 1.0e-6);
+        EXPECT_NEAR (gain, workedGain, 1.0e-6);
 
         for (int k = 0; k < 2; ++k)
         {
