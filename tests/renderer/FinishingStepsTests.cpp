@@ -131,10 +131,11 @@ TEST (TremoloCharacter, GainIsOneAtTheOnsetAndATenthHalfWayBetweenPeriods)
     auto buffer = dc (2, 1000, 1.0f);
     applyTremolo (buffer, build, period);
 
+    // A raised cosine that dips 90 % half way between the peaks: 1 - 0.9 sin^2 (pi (build - i) / period).
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
-        const float gain = 1.0f - (1.0f - std::cos (((float) (build - i) / (float) period) * floatTwoPi)) * 0.45f;
-        ASSERT_FLOAT_EQ (buffer.getSample (0, i), gain) << i;
+        const double dip = std::sin (juce::MathConstants<double>::pi * (build - i) / period);
+        ASSERT_NEAR (buffer.getSample (0, i), 1.0 - 0.9 * dip * dip, 1.0e-5) << i;
         ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i)) << i;
     }
 
