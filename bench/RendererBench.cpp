@@ -52,9 +52,8 @@ namespace
             const float position = (float) i / (float) n;
             const float decay = position < 0.5f ? 1.0f : 2.0f * (1.0f - position);
             const float envelope = std::min (1.0f, (float) i / attack) * decay;
-            const float voice = 0.5f * std::sin (twoPi * 180.0f * t)
-                              + 0.25f * std::sin (twoPi * 360.0f * t)
-                              + 0.12f * std::sin (twoPi * 540.0f * t);
+            const float voice = 0.5f * std::sin (twoPi * 180.0f * t) + 0.25f * std::sin (twoPi * 360.0f * t)
+                                + 0.12f * std::sin (twoPi * 540.0f * t);
             const float noise = random.nextFloat() * 0.2f - 0.1f;
 
             word.setSample (0, i, (voice + noise) * envelope);
@@ -251,7 +250,10 @@ namespace
     class RecordingReporter : public benchmark::ConsoleReporter
     {
     public:
-        RecordingReporter() : ConsoleReporter (isatty (STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+        RecordingReporter()
+            : ConsoleReporter (isatty (STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
+        {
+        }
 
         void ReportRuns (const std::vector<Run>& runs) override
         {

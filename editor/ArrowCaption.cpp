@@ -32,7 +32,7 @@ namespace
         arrow.addRectangle (centre - stem * 0.5f, baseline - dash, stem, dash);
         return arrow;
     }
-} // namespace
+}  // namespace
 
 void drawArrowCaption (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& caption,
                        const juce::Font& font, juce::Colour colour)
@@ -53,8 +53,8 @@ void drawArrowCaption (juce::Graphics& g, juce::Rectangle<float> area, const juc
         const auto& glyph = line.getGlyph (0);
         const auto extraKerning = font.getExtraKerningFactor() * font.getHeight() * font.getHorizontalScale();
 
-        g.fillPath (dashedUpArrow (glyph.getLeft(), glyph.getRight() - extraKerning, glyph.getBaselineY(),
-                                   capHeight (font)));
+        g.fillPath (
+            dashedUpArrow (glyph.getLeft(), glyph.getRight() - extraKerning, glyph.getBaselineY(), capHeight (font)));
         line.removeRangeOfGlyphs (0, 1);
     }
 

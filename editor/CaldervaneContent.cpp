@@ -20,7 +20,7 @@ namespace
         jassert (parameter != nullptr);
         return *parameter;
     }
-} // namespace
+}  // namespace
 
 CaldervaneContent::CaldervaneContent (CaldervaneProcessor& processorToShow)
     : processor (processorToShow),
@@ -79,10 +79,13 @@ CaldervaneContent::CaldervaneContent (CaldervaneProcessor& processorToShow)
 
     auto& state = processor.apvts;
     buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (state, ParamIDs::dot, dotButton));
-    buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (state, ParamIDs::trip, tripButton));
-    buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (state, ParamIDs::word, wordButton));
+    buttonAttachments.add (
+        new juce::AudioProcessorValueTreeState::ButtonAttachment (state, ParamIDs::trip, tripButton));
+    buttonAttachments.add (
+        new juce::AudioProcessorValueTreeState::ButtonAttachment (state, ParamIDs::word, wordButton));
     addAndMakeVisible (syncButton);
-    buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (state, ParamIDs::sync, syncButton));
+    buttonAttachments.add (
+        new juce::AudioProcessorValueTreeState::ButtonAttachment (state, ParamIDs::sync, syncButton));
 
     addAndMakeVisible (resultStrip);
     addAndMakeVisible (listenButton);
@@ -122,8 +125,8 @@ void CaldervaneContent::addKnob (juce::Slider& knob, juce::Label& label, const j
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 62, 14);
     addAndMakeVisible (knob);
-    sliderAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (processor.apvts, parameterID,
-                                                                                       knob));
+    sliderAttachments.add (
+        new juce::AudioProcessorValueTreeState::SliderAttachment (processor.apvts, parameterID, knob));
 
     label.setText (caption, juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);
@@ -150,8 +153,8 @@ void CaldervaneContent::resized()
 {
     const auto contentOf = [] (juce::Rectangle<int> panel) { return panel.reduced (12).withTrimmedTop (22); };
     // Components side by side from the row's left edge, each of its width, with the gap between them.
-    const auto placeRow = [] (juce::Rectangle<int> row, int gap,
-                              std::initializer_list<std::pair<juce::Component*, int>> items)
+    const auto placeRow =
+        [] (juce::Rectangle<int> row, int gap, std::initializer_list<std::pair<juce::Component*, int>> items)
     {
         for (const auto& [component, width] : items)
         {
@@ -222,8 +225,9 @@ void CaldervaneContent::resized()
         juce::Slider* knobs[] = { &swellKnob, &toneKnob, &widthKnob, &driveKnob, &levelKnob, &bpmKnob };
 
         for (int i = 0; i < 6; ++i)
-            placeKnob ({ shape.getX() + (i % 3) * cellWidth, shape.getY() + (i / 3) * cellHeight, cellWidth, cellHeight },
-                       *labels[i], *knobs[i]);
+            placeKnob (
+                { shape.getX() + (i % 3) * cellWidth, shape.getY() + (i / 3) * cellHeight, cellWidth, cellHeight },
+                *labels[i], *knobs[i]);
     }
 
     {

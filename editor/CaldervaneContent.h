@@ -13,9 +13,7 @@
 /** Every control of the window, bound to the processor and laid out in fixed units of 900 by
     560; the editor scales it to the window. It paints the background, title, header and
     panels under the controls and follows the processor with a 30 Hz timer. */
-class CaldervaneContent : public juce::Component,
-                          public juce::ChangeListener,
-                          public juce::Timer
+class CaldervaneContent : public juce::Component, public juce::ChangeListener, public juce::Timer
 {
 public:
     explicit CaldervaneContent (CaldervaneProcessor& processorToShow);

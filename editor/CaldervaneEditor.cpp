@@ -6,7 +6,7 @@ namespace
 {
     constexpr int contentWidth = 900;
     constexpr int contentHeight = 560;
-} // namespace
+}  // namespace
 
 CaldervaneEditor::CaldervaneEditor (CaldervaneProcessor& processorToShow)
     : juce::AudioProcessorEditor (processorToShow),

@@ -16,7 +16,7 @@ namespace
         return mode == RiserMode::reverb ? "a reverb swell that ends on the word"
                                          : "repeats that climb into the word, one per step";
     }
-} // namespace
+}  // namespace
 
 juce::String CaldervaneContent::tempoText (int tempoSource, double tempo)
 {
@@ -46,8 +46,7 @@ void CaldervaneContent::paint (juce::Graphics& g)
     g.setOpacity (0.2f);
     g.drawImageAt (ringTexture, 620 - ringTexture.getWidth() / 2, 200 - ringTexture.getHeight() / 2);
     g.setOpacity (0.45f);
-    g.drawImageAt (grainTexture,
-                   resultPanel.getX() + resultPanel.getWidth() / 2 - grainTexture.getWidth() / 2,
+    g.drawImageAt (grainTexture, resultPanel.getX() + resultPanel.getWidth() / 2 - grainTexture.getWidth() / 2,
                    resultPanel.getY() + resultPanel.getHeight() / 2 - grainTexture.getHeight() / 2);
     g.setOpacity (1.0f);
 
@@ -64,9 +63,9 @@ void CaldervaneContent::paint (juce::Graphics& g)
 
     const auto lineY = (float) (headerArea.getBottom() + 3);
     g.setColour (Palette::gold.withAlpha (0.7f));
-    g.strokePath (roughLinePath ({ (float) headerArea.getX(), lineY }, { (float) headerArea.getRight(), lineY },
-                                 19, 0.9f, 12.0f),
-                  juce::PathStrokeType (1.0f));
+    g.strokePath (
+        roughLinePath ({ (float) headerArea.getX(), lineY }, { (float) headerArea.getRight(), lineY }, 19, 0.9f, 12.0f),
+        juce::PathStrokeType (1.0f));
 
     g.setColour (Palette::muted);
     g.setFont (spaceMonoFont (9.5f).withExtraKerningFactor (0.16f));

@@ -59,7 +59,7 @@ namespace
     {
         return { thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
     }
-} // namespace
+}  // namespace
 
 float hashValue (int seed, int index)
 {
@@ -133,7 +133,7 @@ juce::Path roughRectPath (const juce::Rectangle<float>& area, int seed, float am
     }
 
     const float displacement = finiteOrZero (amplitude);
-    int g = 0; // counts every point of every edge, so the noise runs on round the corners
+    int g = 0;  // counts every point of every edge, so the noise runs on round the corners
 
     for (const auto& edge : edges)
     {
@@ -177,23 +177,16 @@ juce::Path wobblePath (const juce::Path& path, int seed, float amountX, float am
     {
         switch (element.elementType)
         {
-            case juce::Path::Iterator::startNewSubPath:
-                result.startNewSubPath (bent (element.x1, element.y1));
-                break;
-            case juce::Path::Iterator::lineTo:
-                result.lineTo (bent (element.x1, element.y1));
-                break;
+            case juce::Path::Iterator::startNewSubPath: result.startNewSubPath (bent (element.x1, element.y1)); break;
+            case juce::Path::Iterator::lineTo: result.lineTo (bent (element.x1, element.y1)); break;
             case juce::Path::Iterator::quadraticTo:
                 result.quadraticTo (bent (element.x1, element.y1), bent (element.x2, element.y2));
                 break;
             case juce::Path::Iterator::cubicTo:
-                result.cubicTo (bent (element.x1, element.y1),
-                                bent (element.x2, element.y2),
+                result.cubicTo (bent (element.x1, element.y1), bent (element.x2, element.y2),
                                 bent (element.x3, element.y3));
                 break;
-            case juce::Path::Iterator::closePath:
-                result.closeSubPath();
-                break;
+            case juce::Path::Iterator::closePath: result.closeSubPath(); break;
         }
     }
 
@@ -260,8 +253,7 @@ juce::Image makeGrainTexture (int width, int height, int seed, juce::Colour colo
     const float cy = (float) height / 2.0f;
 
     // The mean of three hash values gathers towards 0, so the dots crowd the centre.
-    const auto gathered = [] (int hashSeed, int d)
-    {
+    const auto gathered = [] (int hashSeed, int d) {
         return (hashValue (hashSeed, 3 * d) + hashValue (hashSeed, 3 * d + 1) + hashValue (hashSeed, 3 * d + 2)) / 3.0f;
     };
 
@@ -298,17 +290,12 @@ void drawPanel (juce::Graphics& g, const juce::Rectangle<float>& area, int seed,
     g.strokePath (roughRectPath (area, seed, 1.2f, 14.0f), sharpStroke (1.0f));
 }
 
-void drawSection (juce::Graphics& g,
-                  juce::Rectangle<int> area,
-                  int seed,
-                  const juce::String& title,
+void drawSection (juce::Graphics& g, juce::Rectangle<int> area, int seed, const juce::String& title,
                   const juce::String& subtitle)
 {
     drawPanel (g, area.toFloat(), seed, 7.0f, 0.8f);
 
-    const juce::Rectangle<int> strip (area.getX() + 12,
-                                      area.getY(),
-                                      std::max (area.getWidth() - 24, 0),
+    const juce::Rectangle<int> strip (area.getX() + 12, area.getY(), std::max (area.getWidth() - 24, 0),
                                       std::min (std::max (area.getHeight(), 0), 22));
 
     g.setColour (Palette::gold);
@@ -343,31 +330,14 @@ void drawFigure (juce::Graphics& g, float x, float top, float size, juce::Colour
     // A wide lip along y = top, narrowing into a stem that ends above the drop.
     juce::Path body;
     body.startNewSubPath (cx - lipHalf, top);
-    body.cubicTo (cx - lipHalf,
-                  top + 0.85f * lipDepth,
-                  cx - 1.8f * e,
-                  top + lipDepth,
-                  cx - 0.5f * e,
+    body.cubicTo (cx - lipHalf, top + 0.85f * lipDepth, cx - 1.8f * e, top + lipDepth, cx - 0.5f * e,
                   top + lipDepth + 1.5f);
-    body.cubicTo (cx - neck,
-                  top + 0.35f * size,
-                  dropX - 0.55f * neck,
-                  top + 0.62f * size,
-                  dropX - 0.5f * neck,
+    body.cubicTo (cx - neck, top + 0.35f * size, dropX - 0.55f * neck, top + 0.62f * size, dropX - 0.5f * neck,
                   bottom - 0.6f * dropRadius);
     body.lineTo (dropX + 0.5f * neck, bottom - 0.6f * dropRadius);
-    body.cubicTo (dropX + 0.55f * neck,
-                  top + 0.62f * size,
-                  cx + neck,
-                  top + 0.35f * size,
-                  cx + 0.5f * e,
+    body.cubicTo (dropX + 0.55f * neck, top + 0.62f * size, cx + neck, top + 0.35f * size, cx + 0.5f * e,
                   top + lipDepth + 1.5f);
-    body.cubicTo (cx + 1.8f * e,
-                  top + lipDepth,
-                  cx + lipHalf,
-                  top + 0.85f * lipDepth,
-                  cx + lipHalf,
-                  top);
+    body.cubicTo (cx + 1.8f * e, top + lipDepth, cx + lipHalf, top + 0.85f * lipDepth, cx + lipHalf, top);
     body.closeSubPath();
 
     g.setColour (colour);
@@ -391,10 +361,7 @@ void drawFigure (juce::Graphics& g, float x, float top, float size, juce::Colour
     g.fillEllipse (dropX - 0.45f * dropRadius - 0.8f, bottom - 0.35f * dropRadius - 0.8f, 1.9f, 1.9f);
 }
 
-void drawPeaks (juce::Graphics& g,
-                juce::Rectangle<int> area,
-                const std::vector<float>& peaks,
-                juce::Colour colour,
+void drawPeaks (juce::Graphics& g, juce::Rectangle<int> area, const std::vector<float>& peaks, juce::Colour colour,
                 float scale)
 {
     const auto n = (juce::int64) peaks.size();

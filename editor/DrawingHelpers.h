@@ -43,10 +43,7 @@ juce::Image makeGrainTexture (int width, int height, int seed, juce::Colour colo
 void drawPanel (juce::Graphics& g, const juce::Rectangle<float>& area, int seed, float offset, float alpha);
 
 /** A panel with its title in gold at the top left and its subtitle at the top right. */
-void drawSection (juce::Graphics& g,
-                  juce::Rectangle<int> area,
-                  int seed,
-                  const juce::String& title,
+void drawSection (juce::Graphics& g, juce::Rectangle<int> area, int seed, const juce::String& title,
                   const juce::String& subtitle);
 
 /** One paint drip hanging from the line y = top, size units long, with droplets and a highlight. It depends
@@ -55,10 +52,7 @@ void drawFigure (juce::Graphics& g, float x, float top, float size, juce::Colour
 
 /** A waveform of peak magnitudes, one column per pixel of the area: a bar of the colour, at least 1 high,
     inside a halo 1.5 higher at each end. Peaks that are not finite count as silence. */
-void drawPeaks (juce::Graphics& g,
-                juce::Rectangle<int> area,
-                const std::vector<float>& peaks,
-                juce::Colour colour,
+void drawPeaks (juce::Graphics& g, juce::Rectangle<int> area, const std::vector<float>& peaks, juce::Colour colour,
                 float scale);
 
 /** "350 ms" below one second, "1.50 s" from one second on. A duration that is negative or not finite shows as

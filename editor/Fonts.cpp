@@ -6,7 +6,7 @@ juce::Font makeTypefaceFont (const juce::Typeface::Ptr& typeface, float height)
 {
     if (typeface == nullptr || typeface->getName().isEmpty())
     {
-        jassertfalse; // the font files are part of the build and always parse
+        jassertfalse;  // the font files are part of the build and always parse
         return juce::Font (height);
     }
 
@@ -21,7 +21,7 @@ namespace
     {
         return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
     }
-} // namespace
+}  // namespace
 
 // Each typeface is parsed on the first call only; a function-local static is made once even when
 // two threads ask at the same time.

@@ -7,38 +7,39 @@
 
 namespace
 {
-struct ButtonColours
-{
-    juce::Colour fill, outline;
-};
+    struct ButtonColours
+    {
+        juce::Colour fill, outline;
+    };
 
-/** The first rule that applies wins: a setting that is on, anything on or pink, the purple
+    /** The first rule that applies wins: a setting that is on, anything on or pink, the purple
     colours, and last the plain button. Colours are compared as exact ARGB values. */
-ButtonColours buttonColours (const juce::Button& button, const juce::Colour& buttonColour, bool highlighted, bool down)
-{
-    const auto brightening = highlighted && ! down ? 0.08f : 0.0f;
-    const auto isOn = button.getToggleState();
-    const auto isSetting = static_cast<bool> (button.getProperties()[QuorrelLookAndFeel::settingProperty]);
+    ButtonColours buttonColours (const juce::Button& button, const juce::Colour& buttonColour, bool highlighted,
+                                 bool down)
+    {
+        const auto brightening = highlighted && ! down ? 0.08f : 0.0f;
+        const auto isOn = button.getToggleState();
+        const auto isSetting = static_cast<bool> (button.getProperties()[QuorrelLookAndFeel::settingProperty]);
 
-    if (isOn && isSetting)
-        return { Palette::purple.brighter (brightening), Palette::purpleDark };
+        if (isOn && isSetting)
+            return { Palette::purple.brighter (brightening), Palette::purpleDark };
 
-    if (isOn || buttonColour == Palette::pink)
-        return { Palette::pink.brighter (brightening), Palette::pinkDark };
+        if (isOn || buttonColour == Palette::pink)
+            return { Palette::pink.brighter (brightening), Palette::pinkDark };
 
-    if (buttonColour == Palette::gold || buttonColour == Palette::purple)
-        return { Palette::purple.brighter (brightening), Palette::purpleDark };
+        if (buttonColour == Palette::gold || buttonColour == Palette::purple)
+            return { Palette::purple.brighter (brightening), Palette::purpleDark };
 
-    return { down || highlighted ? Palette::hoverFill : juce::Colours::transparentBlack,
-             highlighted ? Palette::gold.withAlpha (0.8f) : Palette::muted.withAlpha (0.7f) };
-}
+        return { down || highlighted ? Palette::hoverFill : juce::Colours::transparentBlack,
+                 highlighted ? Palette::gold.withAlpha (0.8f) : Palette::muted.withAlpha (0.7f) };
+    }
 
-/** Disabled widgets fade; the factor multiplies a colour's alpha. */
-float enabledAlpha (const juce::Component& component, float disabledAlpha)
-{
-    return component.isEnabled() ? 1.0f : disabledAlpha;
-}
-} // namespace
+    /** Disabled widgets fade; the factor multiplies a colour's alpha. */
+    float enabledAlpha (const juce::Component& component, float disabledAlpha)
+    {
+        return component.isEnabled() ? 1.0f : disabledAlpha;
+    }
+}  // namespace
 
 RotaryGeometry rotaryGeometry (int x, int y, int width, int height, float position, float startAngle, float endAngle)
 {
@@ -147,8 +148,8 @@ void QuorrelLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton
     }
 
     // Toggle captions stay more legible when disabled than the other widgets' text.
-    g.setColour ((button.getToggleState() ? Palette::cream : Palette::muted)
-                     .withMultipliedAlpha (enabledAlpha (button, 0.5f)));
+    g.setColour (
+        (button.getToggleState() ? Palette::cream : Palette::muted).withMultipliedAlpha (enabledAlpha (button, 0.5f)));
     g.setFont (spaceMonoFont (10.0f).withExtraKerningFactor (0.14f));
     g.drawText (button.getButtonText(), button.getLocalBounds().withTrimmedLeft (18), juce::Justification::centredLeft,
                 true);
@@ -222,9 +223,7 @@ void QuorrelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     };
 
     const auto strokeOf = [] (float thickness)
-    {
-        return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    };
+    { return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded); };
 
     g.setColour (Palette::outline);
     g.strokePath (arcTo (rotaryEndAngle), strokeOf (knob.lineWidth));
@@ -238,8 +237,8 @@ void QuorrelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     // Lit from above: the cap's light spot sits half its radius over the centre.
     const auto capRadius = knob.capRadius;
     const juce::Rectangle<float> cap (centre.x - capRadius, centre.y - capRadius, 2.0f * capRadius, 2.0f * capRadius);
-    g.setGradientFill (juce::ColourGradient (Palette::hoverFill, centre.x, centre.y - capRadius / 2.0f,
-                                             Palette::well, centre.x, centre.y + capRadius, true));
+    g.setGradientFill (juce::ColourGradient (Palette::hoverFill, centre.x, centre.y - capRadius / 2.0f, Palette::well,
+                                             centre.x, centre.y + capRadius, true));
     g.fillEllipse (cap);
     g.setColour (Palette::outline);
     g.drawEllipse (cap, 1.0f);

@@ -7,9 +7,9 @@
 struct RotaryGeometry
 {
     juce::Point<float> centre;
-    float size = 0.0f;        // the side of the square the knob fits into
+    float size = 0.0f;  // the side of the square the knob fits into
     float arcRadius = 0.0f;
-    float lineWidth = 0.0f;   // of the track and the value arc
+    float lineWidth = 0.0f;  // of the track and the value arc
     float valueAngle = 0.0f;
     float capRadius = 0.0f;
     juce::Point<float> pointerFrom, pointerTo;
@@ -35,17 +35,17 @@ public:
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& buttonColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
-    void drawButtonText (juce::Graphics&, juce::TextButton&,
-                         bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
-    void drawToggleButton (juce::Graphics&, juce::ToggleButton&,
-                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
 
     //==============================================================================
     juce::Font getPopupMenuFont() override;
 
     //==============================================================================
-    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
-                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
+                       int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label& labelToPosition) override;
 

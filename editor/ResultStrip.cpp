@@ -43,10 +43,10 @@ namespace
 
         // The riser's own rate: a new word may have arrived since this riser was rendered. A
         // rate of 0 gives an infinite duration, which formats as 0 ms.
-        return result.description + separator + formatDuration ((double) result.length / result.sampleRate)
-             + separator + "DRAG OUT, DROP ITS END ON THE WORD";
+        return result.description + separator + formatDuration ((double) result.length / result.sampleRate) + separator
+               + "DRAG OUT, DROP ITS END ON THE WORD";
     }
-} // namespace
+}  // namespace
 
 juce::StringArray exportedRiserPaths (CaldervaneProcessor& processor)
 {
@@ -108,8 +108,8 @@ void ResultStrip::paint (juce::Graphics& g)
 
     g.setFont (spaceMonoFont (9.0f).withExtraKerningFactor (0.14f));
     g.setColour (Palette::muted);
-    g.drawText (fileLine (result), juce::Rectangle<int> (8, 2, juce::jmax (width - 16, 0),
-                                                         juce::jmin (juce::jmax (height - 4, 0), 12)),
+    g.drawText (fileLine (result),
+                juce::Rectangle<int> (8, 2, juce::jmax (width - 16, 0), juce::jmin (juce::jmax (height - 4, 0), 12)),
                 juce::Justification::centredLeft, true);
 
     const auto onsetX = (int) ((float) area.getX() + (float) result.buildSamples * pixelsPerSample);

@@ -22,10 +22,9 @@ namespace
 
     juce::String sourceLine (const CaldervaneProcessor& processor)
     {
-        return processor.sourceName.toUpperCase() + separator + juce::String ((int) processor.onsets.size())
-             + " ONSETS" + separator + "WORD AT "
-             + formatDuration ((double) processor.wordStart / processor.sourceSampleRate) + separator
-             + "click the wave to move it";
+        return processor.sourceName.toUpperCase() + separator + juce::String ((int) processor.onsets.size()) + " ONSETS"
+               + separator + "WORD AT " + formatDuration ((double) processor.wordStart / processor.sourceSampleRate)
+               + separator + "click the wave to move it";
     }
 
     /** The line above the wave: the capture, then a failed load, then the source itself. */
@@ -67,9 +66,7 @@ namespace
         const auto numSamples = processor.source.getNumSamples();
         const auto top = (float) wave.getY();
         const auto xOf = [&wave, numSamples] (juce::int64 sample)
-        {
-            return (float) wave.getX() + (float) sample / (float) numSamples * (float) wave.getWidth();
-        };
+        { return (float) wave.getX() + (float) sample / (float) numSamples * (float) wave.getWidth(); };
 
         drawPeaks (g, wave, processor.sourceOverview, Palette::muted.withAlpha (0.55f), 0.9f);
 
@@ -93,10 +90,11 @@ namespace
         g.drawText ("WORD", juce::Rectangle<int> (columnOf (xs) + 4, wave.getY(), 40, 11),
                     juce::Justification::centredLeft, true);
     }
-} // namespace
+}  // namespace
 
 SourceStrip::SourceStrip (CaldervaneProcessor& processorToShow, MillisecondClock clockToUse)
-    : processor (processorToShow), clock (std::move (clockToUse))
+    : processor (processorToShow),
+      clock (std::move (clockToUse))
 {
 }
 
@@ -211,9 +209,8 @@ void SourceStrip::filesDropped (const juce::StringArray& files, int, int)
 
 void SourceStrip::browse()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Pick a vocal", juce::File(),
-                                                   processor.formatManager.getWildcardForAllFormats(), true, false,
-                                                   nullptr);
+    chooser = std::make_unique<juce::FileChooser> (
+        "Pick a vocal", juce::File(), processor.formatManager.getWildcardForAllFormats(), true, false, nullptr);
 
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [safeThis = juce::Component::SafePointer<SourceStrip> (this)] (const juce::FileChooser& fc)

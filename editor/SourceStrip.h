@@ -10,8 +10,7 @@
 /** The word source: its waveform with the onsets, the word region and the word-start line under
     a one-line status, or a hint without a source. Audio files are dropped or browsed in here,
     and a click on the waveform places the word start. */
-class SourceStrip : public juce::Component,
-                    public juce::FileDragAndDropTarget
+class SourceStrip : public juce::Component, public juce::FileDragAndDropTarget
 {
 public:
     /** A millisecond counter that only moves forward: what the strip times its failure text by. */

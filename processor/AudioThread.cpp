@@ -3,9 +3,9 @@
 
 namespace
 {
-constexpr float triggerLevel = 0.01f;
-constexpr float quietLevel = 0.0032f;
-} // namespace
+    constexpr float triggerLevel = 0.01f;
+    constexpr float quietLevel = 0.0032f;
+}  // namespace
 
 int CaldervaneProcessor::captureCapacityFor (double sampleRate)
 {

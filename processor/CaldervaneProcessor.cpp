@@ -29,20 +29,44 @@ CaldervaneProcessor::~CaldervaneProcessor()
 }
 
 //==============================================================================
-const juce::String CaldervaneProcessor::getName() const { return "Caldervane"; }
+const juce::String CaldervaneProcessor::getName() const
+{
+    return "Caldervane";
+}
 
 void CaldervaneProcessor::releaseResources() {}
 
-double CaldervaneProcessor::getTailLengthSeconds() const { return 0.0; }
-bool CaldervaneProcessor::acceptsMidi() const { return false; }
-bool CaldervaneProcessor::producesMidi() const { return false; }
+double CaldervaneProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool CaldervaneProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool CaldervaneProcessor::producesMidi() const
+{
+    return false;
+}
 
-bool CaldervaneProcessor::hasEditor() const { return true; }
+bool CaldervaneProcessor::hasEditor() const
+{
+    return true;
+}
 
-int CaldervaneProcessor::getNumPrograms() { return 1; }
-int CaldervaneProcessor::getCurrentProgram() { return 0; }
+int CaldervaneProcessor::getNumPrograms()
+{
+    return 1;
+}
+int CaldervaneProcessor::getCurrentProgram()
+{
+    return 0;
+}
 void CaldervaneProcessor::setCurrentProgram (int) {}
-const juce::String CaldervaneProcessor::getProgramName (int) { return {}; }
+const juce::String CaldervaneProcessor::getProgramName (int)
+{
+    return {};
+}
 void CaldervaneProcessor::changeProgramName (int, const juce::String&) {}
 
 bool CaldervaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -4,16 +4,32 @@
 
 ChunkHidingStream::ChunkHidingStream (std::unique_ptr<juce::InputStream> sourceStream,
                                       std::vector<juce::int64> typePositions)
-    : source (std::move (sourceStream)), hidden (std::move (typePositions))
+    : source (std::move (sourceStream)),
+      hidden (std::move (typePositions))
 {
 }
 
-juce::InputStream* ChunkHidingStream::releaseSource() { return source.release(); }
+juce::InputStream* ChunkHidingStream::releaseSource()
+{
+    return source.release();
+}
 
-juce::int64 ChunkHidingStream::getTotalLength() { return source->getTotalLength(); }
-bool ChunkHidingStream::isExhausted() { return source->isExhausted(); }
-juce::int64 ChunkHidingStream::getPosition() { return source->getPosition(); }
-bool ChunkHidingStream::setPosition (juce::int64 newPosition) { return source->setPosition (newPosition); }
+juce::int64 ChunkHidingStream::getTotalLength()
+{
+    return source->getTotalLength();
+}
+bool ChunkHidingStream::isExhausted()
+{
+    return source->isExhausted();
+}
+juce::int64 ChunkHidingStream::getPosition()
+{
+    return source->getPosition();
+}
+bool ChunkHidingStream::setPosition (juce::int64 newPosition)
+{
+    return source->setPosition (newPosition);
+}
 
 int ChunkHidingStream::read (void* destBuffer, int maxBytesToRead)
 {

@@ -4,10 +4,10 @@
     the other one is switched off. */
 namespace DotTripToggle
 {
-enum : int
-{
-    none = 0,
-    dot = 1,
-    trip = 2
-};
-} // namespace DotTripToggle
+    enum : int
+    {
+        none = 0,
+        dot = 1,
+        trip = 2
+    };
+}  // namespace DotTripToggle

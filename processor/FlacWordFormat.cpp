@@ -14,7 +14,8 @@ namespace
     {
     public:
         explicit FlacWordReader (juce::InputStream* stream)
-            : StreamDecodingReader (stream, "FLAC file"), decoder (FLAC__stream_decoder_new())
+            : StreamDecodingReader (stream, "FLAC file"),
+              decoder (FLAC__stream_decoder_new())
         {
             if (decoder != nullptr
                 && FLAC__stream_decoder_init_stream (decoder, readInput, seekInput, tellInput, lengthOfInput,
@@ -149,7 +150,7 @@ namespace
         FLAC__StreamDecoder* decoder;
         bool tookFrame = false;
     };
-} // namespace
+}  // namespace
 
 juce::AudioFormatReader* FlacWordFormat::createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails)
 {

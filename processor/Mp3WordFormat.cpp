@@ -67,7 +67,7 @@ namespace
 
             // The format stays the first frame's: the library converts what it can to it.
             return mpg123_format_none (handle) == MPG123_OK
-                && mpg123_format (handle, rate, channels, MPG123_ENC_FLOAT_32) == MPG123_OK;
+                   && mpg123_format (handle, rate, channels, MPG123_ENC_FLOAT_32) == MPG123_OK;
         }
 
         bool decodeNextBlock() override
@@ -105,7 +105,7 @@ namespace
             long rate = 0;
             int channels = 0, encoding = 0;
             return mpg123_getformat (handle, &rate, &channels, &encoding) == MPG123_OK && (double) rate == sampleRate
-                && channels == (int) numChannels && encoding == MPG123_ENC_FLOAT_32;
+                   && channels == (int) numChannels && encoding == MPG123_ENC_FLOAT_32;
         }
 
         bool rewind() override { return mpg123_seek (handle, 0, SEEK_SET) == 0; }
@@ -125,15 +125,33 @@ namespace
         std::vector<float> interleaved = std::vector<float> (2 * framesPerRead);
         std::vector<float> planar = std::vector<float> (framesPerRead);
     };
-} // namespace
+}  // namespace
 
-Mp3WordFormat::Mp3WordFormat() : juce::AudioFormat ("MP3 file", ".mp3") {}
+Mp3WordFormat::Mp3WordFormat()
+    : juce::AudioFormat ("MP3 file", ".mp3")
+{
+}
 
-juce::Array<int> Mp3WordFormat::getPossibleSampleRates() { return {}; }
-juce::Array<int> Mp3WordFormat::getPossibleBitDepths() { return {}; }
-bool Mp3WordFormat::canDoStereo() { return true; }
-bool Mp3WordFormat::canDoMono() { return true; }
-bool Mp3WordFormat::isCompressed() { return true; }
+juce::Array<int> Mp3WordFormat::getPossibleSampleRates()
+{
+    return {};
+}
+juce::Array<int> Mp3WordFormat::getPossibleBitDepths()
+{
+    return {};
+}
+bool Mp3WordFormat::canDoStereo()
+{
+    return true;
+}
+bool Mp3WordFormat::canDoMono()
+{
+    return true;
+}
+bool Mp3WordFormat::isCompressed()
+{
+    return true;
+}
 
 juce::AudioFormatReader* Mp3WordFormat::createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails)
 {

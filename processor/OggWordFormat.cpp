@@ -13,7 +13,8 @@ namespace
     {
     public:
         explicit OggWordReader (juce::InputStream* stream)
-            : StreamDecodingReader (stream, "Ogg-Vorbis file"), streamStart (stream->getPosition())
+            : StreamDecodingReader (stream, "Ogg-Vorbis file"),
+              streamStart (stream->getPosition())
         {
             usesFloatingPointData = true;
             bitsPerSample = 16;  // what JUCE's reader says of the same files
@@ -104,7 +105,7 @@ namespace
         OggVorbis_File file {};
         bool opened = false;
     };
-} // namespace
+}  // namespace
 
 juce::AudioFormatReader* OggWordFormat::createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails)
 {

@@ -2,41 +2,38 @@
 
 namespace
 {
-juce::ParameterID idOf (const juce::String& parameterID)
-{
-    return { parameterID, 1 };
-}
+    juce::ParameterID idOf (const juce::String& parameterID)
+    {
+        return { parameterID, 1 };
+    }
 
-std::unique_ptr<juce::AudioParameterFloat> floatParameter (const juce::String& parameterID,
-                                                           const juce::String& name,
-                                                           juce::NormalisableRange<float> range,
-                                                           float defaultValue)
-{
-    return std::make_unique<juce::AudioParameterFloat> (idOf (parameterID), name, range, defaultValue);
-}
+    std::unique_ptr<juce::AudioParameterFloat> floatParameter (const juce::String& parameterID,
+                                                               const juce::String& name,
+                                                               juce::NormalisableRange<float> range, float defaultValue)
+    {
+        return std::make_unique<juce::AudioParameterFloat> (idOf (parameterID), name, range, defaultValue);
+    }
 
-std::unique_ptr<juce::AudioParameterBool> boolParameter (const juce::String& parameterID,
-                                                         const juce::String& name,
-                                                         bool defaultValue)
-{
-    return std::make_unique<juce::AudioParameterBool> (idOf (parameterID), name, defaultValue);
-}
+    std::unique_ptr<juce::AudioParameterBool> boolParameter (const juce::String& parameterID, const juce::String& name,
+                                                             bool defaultValue)
+    {
+        return std::make_unique<juce::AudioParameterBool> (idOf (parameterID), name, defaultValue);
+    }
 
-/** Choice i is the renderer's name of code i, so a parameter's value is the code it shows. */
-std::unique_ptr<juce::AudioParameterChoice> choiceParameter (const juce::String& parameterID,
-                                                             const juce::String& name,
-                                                             const char* (*nameOfCode) (int),
-                                                             int numChoices,
-                                                             int defaultIndex)
-{
-    juce::StringArray choices;
+    /** Choice i is the renderer's name of code i, so a parameter's value is the code it shows. */
+    std::unique_ptr<juce::AudioParameterChoice> choiceParameter (const juce::String& parameterID,
+                                                                 const juce::String& name,
+                                                                 const char* (*nameOfCode) (int), int numChoices,
+                                                                 int defaultIndex)
+    {
+        juce::StringArray choices;
 
-    for (int code = 0; code < numChoices; ++code)
-        choices.add (nameOfCode (code));
+        for (int code = 0; code < numChoices; ++code)
+            choices.add (nameOfCode (code));
 
-    return std::make_unique<juce::AudioParameterChoice> (idOf (parameterID), name, choices, defaultIndex);
-}
-} // namespace
+        return std::make_unique<juce::AudioParameterChoice> (idOf (parameterID), name, choices, defaultIndex);
+    }
+}  // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout CaldervaneProcessor::createParameterLayout()
 {
@@ -45,8 +42,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout CaldervaneProcessor::createP
     layout.add (choiceParameter (ParamIDs::mode, "Mode", modeName, RiserMode::numChoices, RiserMode::reverb),
                 floatParameter (ParamIDs::count, "Length / Repeats", { 1.0f, 16.0f, 1.0f, 1.0f }, 8.0f),
                 choiceParameter (ParamIDs::grid, "Grid", gridName, RiserGrid::numChoices, RiserGrid::sixteenth),
-                boolParameter (ParamIDs::dot, "Dotted", false),
-                boolParameter (ParamIDs::trip, "Triplet", false),
+                boolParameter (ParamIDs::dot, "Dotted", false), boolParameter (ParamIDs::trip, "Triplet", false),
                 choiceParameter (ParamIDs::character, "Character", characterName, RiserCharacter::numChoices,
                                  RiserCharacter::classic),
                 floatParameter (ParamIDs::swell, "Swell", { 0.0f, 1.0f, 0.01f, 1.0f }, 0.5f),
@@ -115,11 +111,11 @@ RiserSettings CaldervaneProcessor::getRenderSettings() const
 //==============================================================================
 namespace
 {
-bool isUsableHostTempo (double bpm)
-{
-    return std::isfinite (bpm) && bpm >= 20.0 && bpm <= 999.0;
-}
-} // namespace
+    bool isUsableHostTempo (double bpm)
+    {
+        return std::isfinite (bpm) && bpm >= 20.0 && bpm <= 999.0;
+    }
+}  // namespace
 
 int CaldervaneProcessor::getTempoSource() const
 {

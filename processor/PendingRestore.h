@@ -13,5 +13,5 @@ struct PendingRestore
     bool gainAsStored = false;  // "gain" was there and is applied as it stands
     int wordStart = 0;
     bool hasWordStart = false;
-    int stateSerial = 0;     // which loaded state this restores
+    int stateSerial = 0;  // which loaded state this restores
 };

@@ -6,7 +6,7 @@ bool isRegularFile (const juce::File& file)
     return file.existsAsFile();
 }
 #else
- #include <sys/stat.h>
+# include <sys/stat.h>
 
 bool isRegularFile (const juce::File& file)
 {

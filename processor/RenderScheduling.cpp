@@ -55,9 +55,11 @@ void CaldervaneProcessor::rebuildRiser()
     // Any mode but REVERB renders as DELAY.
     const auto renderedMode = settings.mode == RiserMode::reverb ? RiserMode::reverb : RiserMode::delay;
 
-    next.description << modeName (renderedMode) << " " << settings.count << "x"
-                     << gridName (settings.grid) << (settings.dotted ? "d" : settings.triplet ? "t" : "") << " "
-                     << characterName (settings.character) << " " << juce::roundToInt (settings.bpm) << "bpm";
+    next.description << modeName (renderedMode) << " " << settings.count << "x" << gridName (settings.grid)
+                     << (settings.dotted    ? "d"
+                         : settings.triplet ? "t"
+                                            : "")
+                     << " " << characterName (settings.character) << " " << juce::roundToInt (settings.bpm) << "bpm";
 
     next.overview = overview (riser, 500);
     next.buffer = std::make_shared<juce::AudioBuffer<float>> (std::move (riser));

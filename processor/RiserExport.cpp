@@ -40,10 +40,10 @@ namespace
         std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
 
         return reader != nullptr && reader->numChannels == 2 && reader->bitsPerSample == 24
-            && ! reader->usesFloatingPointData && reader->lengthInSamples == length
-            && reader->sampleRate == (double) wholeRate;
+               && ! reader->usesFloatingPointData && reader->lengthInSamples == length
+               && reader->sampleRate == (double) wholeRate;
     }
-} // namespace
+}  // namespace
 
 juce::File CaldervaneProcessor::exportRiserFile()
 {

@@ -32,7 +32,7 @@ namespace
 
         return kept;
     }
-} // namespace
+}  // namespace
 
 juce::String riserFileBase (const juce::String& sourceName, const juce::String& description)
 {

@@ -110,7 +110,7 @@ namespace
         const juce::File file (path);
         return formats.findFormatForFileExtension (file.getFileExtension()) != nullptr && isRegularFile (file);
     }
-} // namespace
+}  // namespace
 
 void CaldervaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -267,8 +267,8 @@ bool CaldervaneProcessor::restoreEmbeddedWord (const PendingRestore& restore, bo
         return false;
 
     // At most 10 s and one sample, whatever the stream claims.
-    const auto numSamples = toSampleCount ((double) juce::jmin (reader->lengthInSamples,
-                                                                (juce::int64) (restore.rate * 10.0) + 1));
+    const auto numSamples = toSampleCount (
+        (double) juce::jmin (reader->lengthInSamples, (juce::int64) (restore.rate * 10.0) + 1));
 
     if (numSamples <= 0)
         return false;
@@ -289,13 +289,12 @@ bool CaldervaneProcessor::restoreEmbeddedWord (const PendingRestore& restore, bo
 
     // Whole: in the stored form, not cut, within the length that is stored, and at its own gain.
     keepsItsStream = reader->numChannels == 2 && reader->bitsPerSample == 24 && ! reader->usesFloatingPointData
-                  && reader->lengthInSamples == numSamples && numSamples <= toSampleCount (restore.rate * 10.0)
-                  && restore.gainAsStored;
+                     && reader->lengthInSamples == numSamples && numSamples <= toSampleCount (restore.rate * 10.0)
+                     && restore.gainAsStored;
     return true;
 }
 
 bool CaldervaneProcessor::restoreWordFromFile (const PendingRestore& restore)
 {
-    return isRestorablePath (restore.sourcePath, formatManager)
-        && readSourceFile (juce::File (restore.sourcePath));
+    return isRestorablePath (restore.sourcePath, formatManager) && readSourceFile (juce::File (restore.sourcePath));
 }

@@ -21,4 +21,4 @@ namespace SavedStateKeys
     inline const juce::Identifier rate { "rate" };
     inline const juce::Identifier gain { "gain" };
     inline const juce::Identifier name { "name" };
-} // namespace SavedStateKeys
+}  // namespace SavedStateKeys

@@ -10,6 +10,6 @@ struct SavedWord
     double rate = 0.0;
     float gain = 1.0f;
     juce::String name;
-    juce::var sourcePath;    // void: no "sourcePath"
-    juce::var wordStart;     // void: no "wordStart"
+    juce::var sourcePath;  // void: no "sourcePath"
+    juce::var wordStart;   // void: no "wordStart"
 };

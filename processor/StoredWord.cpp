@@ -27,7 +27,7 @@ namespace
         else
             tree.setProperty (property, value, nullptr);
     }
-} // namespace
+}  // namespace
 
 void CaldervaneProcessor::encodeSourceForState (std::optional<juce::String> sourcePath, std::optional<int> start,
                                                 std::optional<int> stateSerial)
@@ -50,8 +50,8 @@ void CaldervaneProcessor::encodeSourceForState (std::optional<juce::String> sour
             juce::AudioBuffer<float> scaled (2, numSamples);
 
             for (int channel = 0; channel < 2; ++channel)
-                juce::FloatVectorOperations::multiply (scaled.getWritePointer (channel), source.getReadPointer (channel),
-                                                       1.0f / gain, numSamples);
+                juce::FloatVectorOperations::multiply (scaled.getWritePointer (channel),
+                                                       source.getReadPointer (channel), 1.0f / gain, numSamples);
 
             block = encodeFlac (scaled, sourceSampleRate);
         }
@@ -130,6 +130,10 @@ void CaldervaneProcessor::describeInSavedState (const SavedWord& word)
 
 SavedWord CaldervaneProcessor::describedInSavedState() const
 {
-    return { storedFlac, storedRate, storedGain, storedName, apvts.state[SavedStateKeys::sourcePath],
+    return { storedFlac,
+             storedRate,
+             storedGain,
+             storedName,
+             apvts.state[SavedStateKeys::sourcePath],
              apvts.state[SavedStateKeys::wordStart] };
 }

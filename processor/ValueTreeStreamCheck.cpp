@@ -21,16 +21,20 @@ namespace
 
     // The fewest bytes that one item can occupy, so that a count the rest of the stream cannot
     // hold is refused before anything is read for it.
-    constexpr size_t minTreeBytes = 4;      // a one-character type and its NUL, two zero counts
-    constexpr size_t minPropertyBytes = 3;  // a one-character name and its NUL, a void value
-    constexpr size_t minArrayItemBytes = 1; // a void value
+    constexpr size_t minTreeBytes = 4;       // a one-character type and its NUL, two zero counts
+    constexpr size_t minPropertyBytes = 3;   // a one-character name and its NUL, a void value
+    constexpr size_t minArrayItemBytes = 1;  // a void value
 
     /** Consumes the bytes in the order JUCE's ValueTree and var readers do. JUCE reads zeros
         once a stream is exhausted; here running out is a failure. */
     class StreamWalker
     {
     public:
-        StreamWalker (const uint8_t* start, size_t numBytes) : next (start), end (start + numBytes) {}
+        StreamWalker (const uint8_t* start, size_t numBytes)
+            : next (start),
+              end (start + numBytes)
+        {
+        }
 
         bool tree (int depth)
         {
@@ -202,30 +206,24 @@ namespace
 
             switch (marker)
             {
-                case intMarker:
-                    return payloadBytes == 4 && skip (payloadBytes);
+                case intMarker: return payloadBytes == 4 && skip (payloadBytes);
 
                 case int64Marker:
-                case doubleMarker:
-                    return payloadBytes == 8 && skip (payloadBytes);
+                case doubleMarker: return payloadBytes == 8 && skip (payloadBytes);
 
                 case boolTrueMarker:
                 case boolFalseMarker:
-                case undefinedMarker:
-                    return payloadBytes == 0;
+                case undefinedMarker: return payloadBytes == 0;
 
                 case stringMarker:
                     // JUCE writes the UTF-8 bytes with their NUL.
                     return payloadBytes >= 1 && next[payloadBytes - 1] == 0 && skip (payloadBytes);
 
-                case binaryMarker:
-                    return skip (payloadBytes);
+                case binaryMarker: return skip (payloadBytes);
 
-                case arrayMarker:
-                    return array (depth + 1, payloadBytes);
+                case arrayMarker: return array (depth + 1, payloadBytes);
 
-                default:
-                    return false;
+                default: return false;
             }
         }
 
@@ -252,7 +250,7 @@ namespace
         const uint8_t* next;
         const uint8_t* const end;
     };
-} // namespace
+}  // namespace
 
 bool isReadableValueTreeStream (const void* data, size_t numBytes)
 {

@@ -16,7 +16,7 @@ namespace
         constexpr unsigned int maxChannels = 256;
         const auto bits = reader.bitsPerSample;
         return reader.numChannels >= 1 && reader.numChannels <= maxChannels
-            && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+               && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     }
 
     /** A reader's stream back from it, or null, and the reader deleted. */
@@ -80,7 +80,7 @@ namespace
             return nullptr;
         }
     };
-} // namespace
+}  // namespace
 
 void registerWordFormats (juce::AudioFormatManager& formats)
 {

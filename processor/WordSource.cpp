@@ -184,8 +184,7 @@ void CaldervaneProcessor::updateWordLength()
     if (source.getNumSamples() == 0)
         return;
 
-    const auto samples = findWordLength (source, sourceSampleRate, wordStart,
-                                         toSampleCount (sourceSampleRate * 0.06),
+    const auto samples = findWordLength (source, sourceSampleRate, wordStart, toSampleCount (sourceSampleRate * 0.06),
                                          toSampleCount (sourceSampleRate * 1.2));
     const auto ms = juce::roundToInt ((double) samples * 1000.0 / sourceSampleRate);
 

@@ -1,8 +1,8 @@
 #include "DelayPasses.h"
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
- #define CALDERVANE_DELAY_SSE2 1
+# include <emmintrin.h>
+# define CALDERVANE_DELAY_SSE2 1
 #endif
 
 namespace
@@ -52,13 +52,12 @@ namespace
             passes[n] = local[n];
     }
 
-   #if CALDERVANE_DELAY_SSE2
+#if CALDERVANE_DELAY_SSE2
     // The two channels of a repeat side by side in one register, left in the lowest lane: the same
     // single- and double-precision operations, in the same order, as runPortable applies to each
     // channel alone.
     template <int numPasses, bool pingPong>
-    void runSse2 (const PassTarget& target, PassFilters* passes, const int* firstIndices, int numSteps,
-                  int outputStart)
+    void runSse2 (const PassTarget& target, PassFilters* passes, const int* firstIndices, int numSteps, int outputStart)
     {
         auto* copyLeft = target.copyLeft;
         auto* copyRight = target.copyRight;
@@ -141,21 +140,21 @@ namespace
             _mm_storeh_pd (&pass.highPasses[1].z2, z2s[n]);
         }
     }
-   #endif
+#endif
 
     template <int numPasses, bool pingPong>
     void runIn (InstructionSet set, const PassTarget& target, PassFilters* passes, const int* firstIndices,
                 int numSteps, int outputStart)
     {
-       #if CALDERVANE_DELAY_SSE2
+#if CALDERVANE_DELAY_SSE2
         if (set != InstructionSet::portable)
         {
             runSse2<numPasses, pingPong> (target, passes, firstIndices, numSteps, outputStart);
             return;
         }
-       #else
+#else
         static_cast<void> (set);
-       #endif
+#endif
 
         runPortable<numPasses, pingPong> (target, passes, firstIndices, numSteps, outputStart);
     }

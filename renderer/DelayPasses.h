@@ -9,7 +9,7 @@ struct PassFilters
 {
     OnePole lowPasses[2];
     Biquad highPasses[2];
-    float leftGain = 1.0f;     // of the mid signal, in PING-PONG only
+    float leftGain = 1.0f;  // of the mid signal, in PING-PONG only
     float rightGain = 1.0f;
 };
 

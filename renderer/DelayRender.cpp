@@ -41,9 +41,9 @@ namespace
     {
         int firstRepeat = 1;
         int numRepeats = 0;
-        int end = 0;                            // the output sample after its last repeat's last one
+        int end = 0;  // the output sample after its last repeat's last one
         PassFilters passes[maxRepeats];
-        std::atomic<int> finishedUpTo { 0 };    // output samples before it are final; the length when done
+        std::atomic<int> finishedUpTo { 0 };  // output samples before it are final; the length when done
         std::atomic<bool> claimed { false };
     };
 
@@ -99,9 +99,8 @@ namespace
                 // Repeats that all cover the whole block share one run.
                 int together = 1;
 
-                while (together < maxPassesPerRun && p + together < group.numRepeats
-                       && firsts[p] == blockStart && lasts[p] == blockEnd
-                       && firsts[p + together] == blockStart && lasts[p + together] == blockEnd)
+                while (together < maxPassesPerRun && p + together < group.numRepeats && firsts[p] == blockStart
+                       && lasts[p] == blockEnd && firsts[p + together] == blockStart && lasts[p + together] == blockEnd)
                     ++together;
 
                 int firstIndices[maxPassesPerRun];
@@ -171,9 +170,7 @@ namespace
     }
 }
 
-juce::AudioBuffer<float> renderDelayInPlace (juce::AudioBuffer<float>& reversedWord,
-                                             double sampleRate,
-                                             int stepSamples,
+juce::AudioBuffer<float> renderDelayInPlace (juce::AudioBuffer<float>& reversedWord, double sampleRate, int stepSamples,
                                              const RiserSettings& settings)
 {
     const int wordLength = reversedWord.getNumSamples();
@@ -211,7 +208,12 @@ juce::AudioBuffer<float> renderDelayInPlace (juce::AudioBuffer<float>& reversedW
     auto* const* copyChannels = reversedWord.getArrayOfWritePointers();
     DelayJob job { { copyChannels[0], copyChannels[1], outputChannels[0], outputChannels[1], repeatGain,
                      settings.character == RiserCharacter::pingPong },
-                   currentInstructionSet(), stepSamples, wordLength, length, stretchSamples, { 0 } };
+                   currentInstructionSet(),
+                   stepSamples,
+                   wordLength,
+                   length,
+                   stretchSamples,
+                   { 0 } };
 
     RepeatGroup groups[maxRepeats];
 
@@ -242,9 +244,7 @@ juce::AudioBuffer<float> renderDelayInPlace (juce::AudioBuffer<float>& reversedW
     return output;
 }
 
-juce::AudioBuffer<float> renderDelay (const juce::AudioBuffer<float>& reversedWord,
-                                      double sampleRate,
-                                      int stepSamples,
+juce::AudioBuffer<float> renderDelay (const juce::AudioBuffer<float>& reversedWord, double sampleRate, int stepSamples,
                                       const RiserSettings& settings)
 {
     const int wordLength = reversedWord.getNumSamples();

@@ -7,8 +7,8 @@
 /** One-pole low-pass in single precision. A default-made filter passes its input through. */
 struct OnePole
 {
-    float coefficient = 0.0f;   // exp (-2 pi f / sampleRate)
-    float state = 0.0f;         // the last output
+    float coefficient = 0.0f;  // exp (-2 pi f / sampleRate)
+    float state = 0.0f;        // the last output
 
     void setup (double sampleRate, float frequency)
     {

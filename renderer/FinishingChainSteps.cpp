@@ -145,7 +145,7 @@ namespace
     {
         float base, depth, sr;
         float angularRates[2];
-        float voicePhases[2];   // voice k starts k x 2.1 radians on
+        float voicePhases[2];  // voice k starts k x 2.1 radians on
 
         explicit ChorusVoices (double sampleRate)
             : base ((float) (sampleRate * 0.008)),
@@ -290,8 +290,7 @@ ChainStep pingPongStep (float* left, float* right, double sampleRate, int buildS
              true };
 }
 
-ChainStep highPassAndToneStep (float* const* channels, int numChannels, double sampleRate, double frequency,
-                               float tone)
+ChainStep highPassAndToneStep (float* const* channels, int numChannels, double sampleRate, double frequency, float tone)
 {
     const auto highPass = makeHighPass (sampleRate, frequency);
 
@@ -356,8 +355,7 @@ ChainStep tailStep (juce::AudioBuffer<float>& buffer, const TailSettings& settin
 
                  peak.measure (buffer, begin, end);
              },
-             false,
-             ! settings.drives };
+             false, ! settings.drives };
 }
 
 int ChorusStretches::reachSamples (double sampleRate, int numSamples)

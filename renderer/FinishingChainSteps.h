@@ -52,7 +52,7 @@ ChainStep peakStep (const juce::AudioBuffer<float>& buffer, SharedPeak& peak);
 struct TailSettings
 {
     bool drives;
-    std::optional<float> normalising;   // the drive's gain to full scale, where it has one
+    std::optional<float> normalising;  // the drive's gain to full scale, where it has one
     float drive, width;
     int fadeInSamples, fadeOutSamples;
 };
@@ -79,5 +79,5 @@ private:
 
     double sampleRate;
     int numSamples, numChannels, stretchSamples, reachBehind, reachAhead;
-    std::vector<float> neighbourhoods;   // per stretch and channel: reachBehind, then reachAhead samples
+    std::vector<float> neighbourhoods;  // per stretch and channel: reachBehind, then reachAhead samples
 };

@@ -51,8 +51,7 @@ namespace
                      first.run (begin, end);
                      second.run (begin, end);
                  },
-                 first.sequential || second.sequential,
-                 first.light && second.light };
+                 first.sequential || second.sequential, first.light && second.light };
     }
 }
 
@@ -89,9 +88,8 @@ void applyPingPong (juce::AudioBuffer<float>& buffer, double sampleRate, int bui
 
 void applyHighPass (juce::AudioBuffer<float>& buffer, double sampleRate, double frequency)
 {
-    runSteps (buffer,
-              { highPassAndToneStep (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), sampleRate, frequency,
-                                     0.0f) });
+    runSteps (buffer, { highPassAndToneStep (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), sampleRate,
+                                             frequency, 0.0f) });
 }
 
 void applyTone (juce::AudioBuffer<float>& buffer, double sampleRate, float tone)
@@ -155,18 +153,17 @@ float applyFinishingSteps (juce::AudioBuffer<float>& buffer, const FinishingSett
 
         case RiserCharacter::pingPong:
             if (numChannels >= 2)
-                steps.push_back (pingPongStep (channels[0], channels[1], rate, settings.buildSamples,
-                                               settings.stepSamples));
+                steps.push_back (
+                    pingPongStep (channels[0], channels[1], rate, settings.buildSamples, settings.stepSamples));
             break;
 
-        default:
-            break;
+        default: break;
     }
 
     steps.push_back (highPassAndToneStep (channels, numChannels, rate, settings.highPassHz, settings.tone));
 
-    TailSettings tail { driveRuns (settings.drive), std::nullopt, settings.drive, settings.width,
-                        settings.fadeInSamples, settings.fadeOutSamples };
+    TailSettings tail { driveRuns (settings.drive), std::nullopt,           settings.drive, settings.width,
+                        settings.fadeInSamples,     settings.fadeOutSamples };
     SharedPeak peak;
 
     // The drive needs the peak of the whole filtered buffer before its first sample; without it,

@@ -40,10 +40,10 @@ void applyFades (juce::AudioBuffer<float>& buffer, int fadeInSamples, int fadeOu
 struct FinishingSettings
 {
     double sampleRate;
-    int character;              // a RiserCharacter; CLASSIC or any other value: no character step
-    int buildSamples;           // the word's onset, where TREMOLO and PING-PONG count from
+    int character;     // a RiserCharacter; CLASSIC or any other value: no character step
+    int buildSamples;  // the word's onset, where TREMOLO and PING-PONG count from
     int tremoloPeriodSamples;
-    int stepSamples;            // PING-PONG's grid step
+    int stepSamples;  // PING-PONG's grid step
     double highPassHz;
     float tone, drive, width;
     int fadeInSamples, fadeOutSamples;

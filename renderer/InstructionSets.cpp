@@ -9,18 +9,18 @@ namespace
         static std::atomic<InstructionSet> set { bestInstructionSet() };
         return set;
     }
-} // namespace
+}  // namespace
 
 InstructionSet bestInstructionSet()
 {
-   #if defined (__x86_64__) || defined (__i386__)
+#if defined(__x86_64__) || defined(__i386__)
     if (__builtin_cpu_supports ("avx2"))
         return InstructionSet::avx2;
 
     return __builtin_cpu_supports ("sse2") ? InstructionSet::sse2 : InstructionSet::portable;
-   #else
+#else
     return InstructionSet::portable;
-   #endif
+#endif
 }
 
 InstructionSet currentInstructionSet()

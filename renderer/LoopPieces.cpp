@@ -8,7 +8,7 @@
 #include <thread>
 
 #if defined(__linux__)
- #include <sched.h>
+# include <sched.h>
 #endif
 
 namespace
@@ -20,12 +20,12 @@ namespace
     // that waits for another on the same CPU only holds it up.
     int usableCpus()
     {
-       #if defined(__linux__)
+#if defined(__linux__)
         cpu_set_t set;
 
         if (sched_getaffinity (0, sizeof (set), &set) == 0)
             return std::max (1, CPU_COUNT (&set));
-       #endif
+#endif
 
         return (int) std::max (1u, std::thread::hardware_concurrency());
     }

@@ -6,10 +6,10 @@
     samples however it is cut; only the speed differs. */
 struct LoopSplitting
 {
-    bool onRenderThreads = true;    // false: every piece on the calling thread, one after another
-    int pieceSamples = 0;           // samples per piece; 0: each loop's own size (whole loops when off)
-                                    // pieces of a chosen size also split work that runs in stages
-                                    // as finely as it goes, on the calling thread too
+    bool onRenderThreads = true;  // false: every piece on the calling thread, one after another
+    int pieceSamples = 0;         // samples per piece; 0: each loop's own size (whole loops when off)
+                                  // pieces of a chosen size also split work that runs in stages
+                                  // as finely as it goes, on the calling thread too
 };
 
 /** Piece sizes worth waking a thread for, tens of microseconds of work: loops that call the maths

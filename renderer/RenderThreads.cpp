@@ -5,7 +5,11 @@
 
 struct RenderThreads::Batch
 {
-    Batch (int count, const std::function<void (int)>& taskToRun) : numTasks (count), task (taskToRun) {}
+    Batch (int count, const std::function<void (int)>& taskToRun)
+        : numTasks (count),
+          task (taskToRun)
+    {
+    }
 
     const int numTasks;
     const std::function<void (int)>& task;  // the caller's, alive until every task has finished

@@ -68,8 +68,8 @@ namespace
         as floats from the line's position less its length: whole numbers, exact in float, as the
         difference of the plain rule is. */
     template <typename Floats, typename Ints, bool writesWrap, bool lapsMayNotSuffice>
-    CALDERVANE_INLINE bool planReads (const ReverbLines& lines, int line, const float* offsets,
-                                      const float* upcoming, int padded, BlockPlan& plan)
+    CALDERVANE_INLINE bool planReads (const ReverbLines& lines, int line, const float* offsets, const float* upcoming,
+                                      int padded, BlockPlan& plan)
     {
         constexpr int lanes = lanesOf<Floats>;
         const int size = lines.sizes[(size_t) line];
@@ -173,8 +173,8 @@ namespace
 
     /** Line reads of samples [begin, end), each interpolated between its two neighbours. */
     template <typename Floats, typename Ints>
-    CALDERVANE_INLINE int readLine (const ReverbLines& lines, const BlockPlan& plan, int line, float* reads,
-                                    int begin, int end)
+    CALDERVANE_INLINE int readLine (const ReverbLines& lines, const BlockPlan& plan, int line, float* reads, int begin,
+                                    int end)
     {
         constexpr int lanes = lanesOf<Floats>;
         const float* memory = lines.memories[(size_t) line];
@@ -268,8 +268,8 @@ namespace
         into destinations[line] from sample spanBegin on: the line's memory or the span's rows. */
     template <typename Floats>
     CALDERVANE_INLINE int feedBack (ReverbLines& lines, const float (&rowsOfSpan)[numLines][blockSamples],
-                                    float* const (&destinations)[numLines], int spanBegin,
-                                    const float* reflections, const float* diffused, int begin, int end)
+                                    float* const (&destinations)[numLines], int spanBegin, const float* reflections,
+                                    const float* diffused, int begin, int end)
     {
         constexpr int lanes = lanesOf<Floats>;
         constexpr int groups = numLines / lanes;
@@ -397,8 +397,8 @@ namespace
     }
 
     template <typename Floats, typename Ints>
-    CALDERVANE_INLINE void runBlock (ReverbLines& lines, const BlockOffsets& offsets,
-                                     const float* diffused, float* left, float* right, int numSamples)
+    CALDERVANE_INLINE void runBlock (ReverbLines& lines, const BlockOffsets& offsets, const float* diffused,
+                                     float* left, float* right, int numSamples)
     {
         BlockPlan plan;
 
@@ -433,42 +433,40 @@ namespace
             lines.writePositions[(size_t) i] = writeIndexOf (lines, i, numSamples);
     }
 
-    void runBlockPortable (ReverbLines& lines, const BlockOffsets& offsets,
-                           const float* diffused, float* left, float* right, int numSamples)
+    void runBlockPortable (ReverbLines& lines, const BlockOffsets& offsets, const float* diffused, float* left,
+                           float* right, int numSamples)
     {
         runBlock<float, int> (lines, offsets, diffused, left, right, numSamples);
     }
 
-   #if defined (__x86_64__) || defined (__i386__)
-    __attribute__ ((target ("sse2"))) void runBlockSse2 (ReverbLines& lines,
-                                                        const BlockOffsets& offsets,
-                                                        const float* diffused, float* left, float* right,
-                                                        int numSamples)
+#if defined(__x86_64__) || defined(__i386__)
+    __attribute__ ((target ("sse2"))) void runBlockSse2 (ReverbLines& lines, const BlockOffsets& offsets,
+                                                         const float* diffused, float* left, float* right,
+                                                         int numSamples)
     {
         runBlock<Floats4, Ints4> (lines, offsets, diffused, left, right, numSamples);
     }
 
-    __attribute__ ((target ("avx2"))) void runBlockAvx2 (ReverbLines& lines,
-                                                        const BlockOffsets& offsets,
-                                                        const float* diffused, float* left, float* right,
-                                                        int numSamples)
+    __attribute__ ((target ("avx2"))) void runBlockAvx2 (ReverbLines& lines, const BlockOffsets& offsets,
+                                                         const float* diffused, float* left, float* right,
+                                                         int numSamples)
     {
         runBlock<Floats8, Ints8> (lines, offsets, diffused, left, right, numSamples);
     }
-   #endif
-} // namespace
+#endif
+}  // namespace
 
 ReverbBlockKernel reverbBlockKernel (InstructionSet set)
 {
     switch (set)
     {
-       #if defined (__x86_64__) || defined (__i386__)
+#if defined(__x86_64__) || defined(__i386__)
         case InstructionSet::avx2: return runBlockAvx2;
         case InstructionSet::sse2: return runBlockSse2;
-       #else
+#else
         case InstructionSet::avx2:
         case InstructionSet::sse2:
-       #endif
+#endif
         case InstructionSet::portable: break;
     }
 

@@ -24,8 +24,8 @@ struct ReverbLines
     static constexpr int numLines = 8;
 
     std::array<float*, numLines> memories {};
-    std::array<int, numLines> sizes {};             // samples of each memory
-    std::array<float, numLines> lengths {};         // nominal delay of each line in samples
+    std::array<int, numLines> sizes {};      // samples of each memory
+    std::array<float, numLines> lengths {};  // nominal delay of each line in samples
     std::array<int, numLines> writePositions {};
     std::array<float, numLines> feedbackGains {};
     std::array<float, numLines> dampStates {};
@@ -51,12 +51,8 @@ struct BlockOffsets
 /** Runs numSamples (1 to reverbBlockSamples) samples through the lines, with diffused the diffused
     input; the outputs go to left and right. Every sample is the one the sample-by-sample network
     gives. */
-using ReverbBlockKernel = void (*) (ReverbLines& lines,
-                                    const BlockOffsets& offsets,
-                                    const float* diffused,
-                                    float* left,
-                                    float* right,
-                                    int numSamples);
+using ReverbBlockKernel = void (*) (ReverbLines& lines, const BlockOffsets& offsets, const float* diffused, float* left,
+                                    float* right, int numSamples);
 
 /** The block kernel built for this instruction set. */
 ReverbBlockKernel reverbBlockKernel (InstructionSet set);

@@ -12,14 +12,17 @@ namespace
     constexpr float floatTwoPi = juce::MathConstants<float>::twoPi;
     constexpr int numLines = ModulationKey::numLines;
     constexpr int chunkSamples = ModulationChunk::chunkSamples;
-} // namespace
+}  // namespace
 
 bool ModulationKey::operator== (const ModulationKey& other) const
 {
     return phaseIncrement == other.phaseIncrement && depth == other.depth && startPhases == other.startPhases;
 }
 
-ModulationChunk::ModulationChunk() : offsets ((size_t) numLines * chunkSamples) {}
+ModulationChunk::ModulationChunk()
+    : offsets ((size_t) numLines * chunkSamples)
+{
+}
 
 ModulationCache& ModulationCache::shared()
 {
@@ -27,7 +30,10 @@ ModulationCache& ModulationCache::shared()
     return cache;
 }
 
-ModulationCache::ModulationCache (int maxChunksToKeep) : maxChunks (maxChunksToKeep) {}
+ModulationCache::ModulationCache (int maxChunksToKeep)
+    : maxChunks (maxChunksToKeep)
+{
+}
 
 ModulationCache::Chunks ModulationCache::find (const ModulationKey& key) const
 {
@@ -50,20 +56,18 @@ void ModulationCache::offer (const ModulationKey& key, Chunks chunks)
     // The chunks replaced, if no render holds them any more, are freed here, outside the lock.
 }
 
-LineModulation::LineModulation (const ModulationKey& modulationKey,
-                                int numSamplesToCover,
-                                ModulationCache& modulationCache,
-                                RenderThreads& renderThreads)
-    : key (modulationKey)
-    , numSamples (numSamplesToCover)
-    , numChunks ((numSamples + chunkSamples - 1) / chunkSamples)
-    , cache (modulationCache)
-    , threads (renderThreads)
-    , cacheable (cache.find (key))
-    , numFound ((int) cacheable.size())
-    , computed ((size_t) numChunks, nullptr)
-    , units (std::make_unique<std::atomic<int>[]> ((size_t) (numChunks * numLines)))
-    , nextPhases (numFound == 0 ? key.startPhases : cacheable.back()->endPhases)
+LineModulation::LineModulation (const ModulationKey& modulationKey, int numSamplesToCover,
+                                ModulationCache& modulationCache, RenderThreads& renderThreads)
+    : key (modulationKey),
+      numSamples (numSamplesToCover),
+      numChunks ((numSamples + chunkSamples - 1) / chunkSamples),
+      cache (modulationCache),
+      threads (renderThreads),
+      cacheable (cache.find (key)),
+      numFound ((int) cacheable.size()),
+      computed ((size_t) numChunks, nullptr),
+      units (std::make_unique<std::atomic<int>[]> ((size_t) (numChunks * numLines))),
+      nextPhases (numFound == 0 ? key.startPhases : cacheable.back()->endPhases)
 {
     // The memory of every chunk to compute is taken before any thread writes into it.
     for (int chunk = numFound; chunk < numChunks; ++chunk)

@@ -16,9 +16,9 @@ struct ModulationKey
 {
     static constexpr int numLines = 8;
 
-    float phaseIncrement = 0.0f;                // radians per sample
-    float depth = 0.0f;                         // samples
-    std::array<float, numLines> startPhases {}; // radians
+    float phaseIncrement = 0.0f;                 // radians per sample
+    float depth = 0.0f;                          // samples
+    std::array<float, numLines> startPhases {};  // radians
 
     bool operator== (const ModulationKey& other) const;
 };
@@ -94,7 +94,12 @@ private:
     static constexpr int numTurns = 3;
 
     // A chunk's offsets of one line are a unit of work: waiting, being computed, or there.
-    enum UnitState { waiting, claimed, done };
+    enum UnitState
+    {
+        waiting,
+        claimed,
+        done
+    };
 
     std::atomic<int>& unit (int chunk, int line) { return units[(size_t) (chunk * ModulationKey::numLines + line)]; }
     bool tryToCompute (int chunk, int line);
@@ -109,10 +114,10 @@ private:
     ModulationCache::Chunks cacheable;
     const int numFound;
     std::array<std::unique_ptr<ModulationChunk>, numTurns> turns;
-    std::vector<ModulationChunk*> computed;         // where each chunk not found is computed
+    std::vector<ModulationChunk*> computed;  // where each chunk not found is computed
     std::unique_ptr<std::atomic<int>[]> units;
     std::array<float, ModulationKey::numLines> nextPhases {};
     std::mutex mutex;
     std::condition_variable changed;
-    int numUsed = 0;                                // guarded by mutex
+    int numUsed = 0;  // guarded by mutex
 };

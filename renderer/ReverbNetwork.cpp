@@ -91,8 +91,8 @@ namespace
                     const int ahead = begin + 2 * reverbBlockSamples;
                     blockOffsets.upcoming = offsets.offsetsAt (0, ahead < count ? ahead : begin);
 
-                    runBlock (lines, blockOffsets, diffused.data() + begin, left + start + begin,
-                              right + start + begin, std::min (reverbBlockSamples, count - begin));
+                    runBlock (lines, blockOffsets, diffused.data() + begin, left + start + begin, right + start + begin,
+                              std::min (reverbBlockSamples, count - begin));
                 }
             });
     }
@@ -146,7 +146,7 @@ void ReverbNetwork::prepare (double sampleRate, double rt60Seconds, float size, 
     }
 
     dampCoefficient = std::exp ((dampingHz * -floatTwoPi) / (float) sampleRate);
-    phaseIncrement = 1.9477875f / (float) sampleRate;   // 2 pi x 0.31 Hz
+    phaseIncrement = 1.9477875f / (float) sampleRate;  // 2 pi x 0.31 Hz
     depth = (float) (sampleRate * 0.0007);
 
     diffuserA.setup (sampleRate, 4.7, 0.62f);
@@ -194,9 +194,7 @@ void ReverbNetwork::processSample (float input, float& left, float& right)
     right = (((reads[1] - reads[3]) + reads[5]) - reads[7]) * 0.5f;
 }
 
-juce::AudioBuffer<float> renderReverb (const juce::AudioBuffer<float>& reversedWord,
-                                       double sampleRate,
-                                       int tailSamples,
+juce::AudioBuffer<float> renderReverb (const juce::AudioBuffer<float>& reversedWord, double sampleRate, int tailSamples,
                                        const RiserSettings& settings)
 {
     const int wordLength = reversedWord.getNumSamples();

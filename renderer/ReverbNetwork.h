@@ -42,12 +42,12 @@ struct ReverbNetwork
     std::array<int, numLines> writePositions {};
     std::array<float, numLines> feedbackGains {};
     std::array<float, numLines> dampStates {};
-    std::array<float, numLines> phases {};     // radians, within [0, 2 pi]
+    std::array<float, numLines> phases {};  // radians, within [0, 2 pi]
     float dampCoefficient = 0.0f;
-    float phaseIncrement = 0.0f;               // radians per sample
-    float depth = 0.0f;                        // samples
-    Allpass diffuserA;                         // 4.7 ms, gain 0.62
-    Allpass diffuserB;                         // 1.9 ms, gain 0.55
+    float phaseIncrement = 0.0f;  // radians per sample
+    float depth = 0.0f;           // samples
+    Allpass diffuserA;            // 4.7 ms, gain 0.62
+    Allpass diffuserB;            // 1.9 ms, gain 0.55
 
     void prepare (double sampleRate, double rt60Seconds, float size, float dampingHz);
 
@@ -60,7 +60,5 @@ struct ReverbNetwork
     mono sum of the reversed word followed by tailSamples of silence fed through the network. The
     lines run in blocks on the vector kernels of the instruction set in use, their modulation taken
     from ModulationCache::shared() or computed on the render threads. */
-juce::AudioBuffer<float> renderReverb (const juce::AudioBuffer<float>& reversedWord,
-                                       double sampleRate,
-                                       int tailSamples,
+juce::AudioBuffer<float> renderReverb (const juce::AudioBuffer<float>& reversedWord, double sampleRate, int tailSamples,
                                        const RiserSettings& settings);

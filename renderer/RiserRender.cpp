@@ -14,8 +14,7 @@ int riserStepSamples (const RiserSettings& settings, double sampleRate)
     return std::max (1, juce::roundToInt (stepSeconds (settings) * sampleRate));
 }
 
-juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word,
-                                      double sampleRate,
+juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word, double sampleRate,
                                       const RiserSettings& requested)
 {
     const int wordLength = word.getNumSamples();

@@ -6,8 +6,7 @@
     that climbs into the word's onset at sample stepSamples x count, finished and brought to
     settings.levelDb. With includeWord the forward word follows from the onset on. Returns 2
     channels; none at all (0 samples) for an empty or mono word or an unusable rate. */
-juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word,
-                                      double sampleRate,
+juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word, double sampleRate,
                                       const RiserSettings& settings);
 
 /** One grid step in samples at sampleRate, as the render and the processor's grid use it. */

@@ -21,10 +21,10 @@ namespace
 
 double stepSeconds (const RiserSettings& settings)
 {
-    const double beats = settings.grid == RiserGrid::quarter   ? 1.0
-                       : settings.grid == RiserGrid::eighth    ? 0.5
-                       : settings.grid == RiserGrid::sixteenth ? 0.25
-                                                               : 0.125;
+    const double beats = settings.grid == RiserGrid::quarter     ? 1.0
+                         : settings.grid == RiserGrid::eighth    ? 0.5
+                         : settings.grid == RiserGrid::sixteenth ? 0.25
+                                                                 : 0.125;
 
     const double bpm = std::isnan (settings.bpm) ? minimumBpm : std::max (settings.bpm, minimumBpm);
     const double secondsPerBeat = 60.0 / bpm;
@@ -43,8 +43,8 @@ const char* modeName (int mode)
     switch (mode)
     {
         case RiserMode::reverb: return "REVERB";
-        case RiserMode::delay:  return "DELAY";
-        default:                return "?";
+        case RiserMode::delay: return "DELAY";
+        default: return "?";
     }
 }
 
@@ -52,11 +52,11 @@ const char* gridName (int grid)
 {
     switch (grid)
     {
-        case RiserGrid::quarter:      return "1/4";
-        case RiserGrid::eighth:       return "1/8";
-        case RiserGrid::sixteenth:    return "1/16";
+        case RiserGrid::quarter: return "1/4";
+        case RiserGrid::eighth: return "1/8";
+        case RiserGrid::sixteenth: return "1/16";
         case RiserGrid::thirtySecond: return "1/32";
-        default:                      return "?";
+        default: return "?";
     }
 }
 
@@ -64,12 +64,12 @@ const char* characterName (int character)
 {
     switch (character)
     {
-        case RiserCharacter::classic:  return "CLASSIC";
-        case RiserCharacter::phone:    return "PHONE";
-        case RiserCharacter::chorus:   return "CHORUS";
-        case RiserCharacter::tremolo:  return "TREMOLO";
+        case RiserCharacter::classic: return "CLASSIC";
+        case RiserCharacter::phone: return "PHONE";
+        case RiserCharacter::chorus: return "CHORUS";
+        case RiserCharacter::tremolo: return "TREMOLO";
         case RiserCharacter::pingPong: return "PING-PONG";
-        default:                       return "?";
+        default: return "?";
     }
 }
 

@@ -4,8 +4,8 @@
 #include "InstructionSets.h"
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
- #define CALDERVANE_STEREO_SSE2 1
+# include <emmintrin.h>
+# define CALDERVANE_STEREO_SSE2 1
 #endif
 
 /** The tone step's tilt around a one-pole low-pass. */
@@ -28,10 +28,7 @@ struct Chained
     First first;
     Second second;
 
-    float process (float x)
-    {
-        return second.process (first.process (x));
-    }
+    float process (float x) { return second.process (first.process (x)); }
 };
 
 #if CALDERVANE_STEREO_SSE2
@@ -108,7 +105,9 @@ struct StereoOf<ToneTilt>
     __m128 up, down;
 
     StereoOf (const ToneTilt& left, const ToneTilt& right)
-        : lowPass (left.lowPass, right.lowPass), up (_mm_set1_ps (left.up)), down (_mm_set1_ps (left.down))
+        : lowPass (left.lowPass, right.lowPass),
+          up (_mm_set1_ps (left.up)),
+          down (_mm_set1_ps (left.down))
     {
     }
 
@@ -118,10 +117,7 @@ struct StereoOf<ToneTilt>
         return _mm_add_ps (_mm_mul_ps (_mm_sub_ps (x, lp), up), _mm_mul_ps (lp, down));
     }
 
-    void storeInto (ToneTilt& left, ToneTilt& right) const
-    {
-        lowPass.storeInto (left.lowPass, right.lowPass);
-    }
+    void storeInto (ToneTilt& left, ToneTilt& right) const { lowPass.storeInto (left.lowPass, right.lowPass); }
 };
 
 template <typename First, typename Second>
@@ -131,14 +127,12 @@ struct StereoOf<Chained<First, Second>>
     StereoOf<Second> second;
 
     StereoOf (const Chained<First, Second>& left, const Chained<First, Second>& right)
-        : first (left.first, right.first), second (left.second, right.second)
+        : first (left.first, right.first),
+          second (left.second, right.second)
     {
     }
 
-    __m128 process (__m128 x)
-    {
-        return second.process (first.process (x));
-    }
+    __m128 process (__m128 x) { return second.process (first.process (x)); }
 
     void storeInto (Chained<First, Second>& left, Chained<First, Second>& right) const
     {
@@ -155,7 +149,7 @@ template <typename Filter>
 void filterPair (InstructionSet set, Filter& leftFilter, Filter& rightFilter, float* left, float* right, int begin,
                  int end)
 {
-   #if CALDERVANE_STEREO_SSE2
+#if CALDERVANE_STEREO_SSE2
     if (set != InstructionSet::portable)
     {
         StereoOf<Filter> both (leftFilter, rightFilter);
@@ -170,9 +164,9 @@ void filterPair (InstructionSet set, Filter& leftFilter, Filter& rightFilter, fl
         both.storeInto (leftFilter, rightFilter);
         return;
     }
-   #else
+#else
     static_cast<void> (set);
-   #endif
+#endif
 
     // The states go into locals for the loop, where the samples' stores cannot reach them.
     auto first = leftFilter;

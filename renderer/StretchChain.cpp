@@ -64,10 +64,7 @@ namespace
             return false;
         }
 
-        bool finished() const
-        {
-            return lastDone.load (std::memory_order_acquire) == numStretches;
-        }
+        bool finished() const { return lastDone.load (std::memory_order_acquire) == numStretches; }
 
         /** True for a thread that may leave, having found nothing to run for a while: the threads
             that stay are enough for one on each unfinished sequential step, and at least one. */
@@ -116,9 +113,9 @@ namespace
         }
 
         const int numSteps, numStretches;
-        std::vector<std::atomic<bool>> done;        // per step and stretch, value-initialised to false
-        std::vector<std::atomic<int>> next;         // the stretch each step takes next
-        std::vector<std::atomic<bool>> claimed;     // a sequential step is running on a thread
+        std::vector<std::atomic<bool>> done;     // per step and stretch, value-initialised to false
+        std::vector<std::atomic<int>> next;      // the stretch each step takes next
+        std::vector<std::atomic<bool>> claimed;  // a sequential step is running on a thread
         std::vector<bool> sequential;
         std::atomic<int> lastDone { 0 };
     };

@@ -10,7 +10,7 @@ struct ChainStep
 {
     std::function<void (int begin, int end)> run;
     bool sequential = false;
-    bool light = false;     // a stretch costs little next to waking a thread for it
+    bool light = false;  // a stretch costs little next to waking a thread for it
 };
 
 /** Runs every step over every stretch of stretchSamples of [0, numSamples), each stretch through

@@ -19,32 +19,73 @@ namespace vectorlanes
     /** The vector type through which a vector loads from and stores to any float or int: aligned as
         its numbers are. Such an access aliases those numbers only, unlike a memcpy, so values that the
         kernels keep in other memory need not be read again after each store. */
-    template <typename Vector> struct Unaligned { using Type = Vector; };
+    template <typename Vector>
+    struct Unaligned
+    {
+        using Type = Vector;
+    };
     // Declared with typedef: clang keeps the vector's own alignment for an alias declared with using.
-    template <> struct Unaligned<Floats4> { typedef float Type __attribute__ ((vector_size (16), aligned (4))); };
-    template <> struct Unaligned<Ints4> { typedef std::int32_t Type __attribute__ ((vector_size (16), aligned (4))); };
-    template <> struct Unaligned<Floats8> { typedef float Type __attribute__ ((vector_size (32), aligned (4))); };
-    template <> struct Unaligned<Ints8> { typedef std::int32_t Type __attribute__ ((vector_size (32), aligned (4))); };
+    template <>
+    struct Unaligned<Floats4>
+    {
+        typedef float Type __attribute__ ((vector_size (16), aligned (4)));
+    };
+    template <>
+    struct Unaligned<Ints4>
+    {
+        typedef std::int32_t Type __attribute__ ((vector_size (16), aligned (4)));
+    };
+    template <>
+    struct Unaligned<Floats8>
+    {
+        typedef float Type __attribute__ ((vector_size (32), aligned (4)));
+    };
+    template <>
+    struct Unaligned<Ints8>
+    {
+        typedef std::int32_t Type __attribute__ ((vector_size (32), aligned (4)));
+    };
 
     template <typename Vector>
     constexpr int lanesOf = (int) (sizeof (Vector) / sizeof (float));
 
     // Lane access, conversions and loads for plain numbers and vectors alike. Vectors only pass by
     // reference: a vector passed by value to a function built without AVX would change its ABI.
-    CALDERVANE_INLINE int lane (const int& value, int) { return value; }
-    template <typename Vector> CALDERVANE_INLINE auto lane (const Vector& vector, int k) { return vector[k]; }
+    CALDERVANE_INLINE int lane (const int& value, int)
+    {
+        return value;
+    }
+    template <typename Vector>
+    CALDERVANE_INLINE auto lane (const Vector& vector, int k)
+    {
+        return vector[k];
+    }
 
-    CALDERVANE_INLINE void setLane (float& value, int, float x) { value = x; }
-    CALDERVANE_INLINE void setLane (int& value, int, int x) { value = x; }
-    template <typename Vector, typename Number> CALDERVANE_INLINE void setLane (Vector& vector, int k, Number x)
+    CALDERVANE_INLINE void setLane (float& value, int, float x)
+    {
+        value = x;
+    }
+    CALDERVANE_INLINE void setLane (int& value, int, int x)
+    {
+        value = x;
+    }
+    template <typename Vector, typename Number>
+    CALDERVANE_INLINE void setLane (Vector& vector, int k, Number x)
     {
         vector[k] = x;
     }
 
     // x into the first lane, then that lane into all: the compilers make a broadcast of the shuffle.
-    CALDERVANE_INLINE void fill (float& value, float x) { value = x; }
-    CALDERVANE_INLINE void fill (int& value, int x) { value = x; }
-    template <typename Vector, typename Number> CALDERVANE_INLINE void fill (Vector& vector, Number x)
+    CALDERVANE_INLINE void fill (float& value, float x)
+    {
+        value = x;
+    }
+    CALDERVANE_INLINE void fill (int& value, int x)
+    {
+        value = x;
+    }
+    template <typename Vector, typename Number>
+    CALDERVANE_INLINE void fill (Vector& vector, Number x)
     {
         Vector first {};
         first[0] = x;
@@ -56,7 +97,8 @@ namespace vectorlanes
     }
 
     /** 0, 1, 2 ... in the lanes: where a vector's lanes lie from its first one when they lie side by side. */
-    template <typename Ints> CALDERVANE_INLINE Ints& ascendingFromZero (Ints& ints)
+    template <typename Ints>
+    CALDERVANE_INLINE Ints& ascendingFromZero (Ints& ints)
     {
         for (int k = 0; k < lanesOf<Ints>; ++k)
             setLane (ints, k, k);
@@ -64,26 +106,39 @@ namespace vectorlanes
         return ints;
     }
 
-    CALDERVANE_INLINE void convert (int& out, const float& in) { out = (int) in; }
-    CALDERVANE_INLINE void convert (float& out, const int& in) { out = (float) in; }
-    template <typename Out, typename In> CALDERVANE_INLINE void convert (Out& out, const In& in)
+    CALDERVANE_INLINE void convert (int& out, const float& in)
     {
-        out = __builtin_convertvector (in, Out);
+        out = (int) in;
+    }
+    CALDERVANE_INLINE void convert (float& out, const int& in)
+    {
+        out = (float) in;
+    }
+    template <typename Out, typename In>
+    CALDERVANE_INLINE void convert (Out& out, const In& in)
+    {
+        out = __builtin_convertvector(in, Out);
     }
 
-    template <typename Vector, typename Number> CALDERVANE_INLINE void load (Vector& vector, const Number* from)
+    template <typename Vector, typename Number>
+    CALDERVANE_INLINE void load (Vector& vector, const Number* from)
     {
         vector = *reinterpret_cast<const typename Unaligned<Vector>::Type*> (from);
     }
 
-    template <typename Vector, typename Number> CALDERVANE_INLINE void store (Number* to, const Vector& vector)
+    template <typename Vector, typename Number>
+    CALDERVANE_INLINE void store (Number* to, const Vector& vector)
     {
         *reinterpret_cast<typename Unaligned<Vector>::Type*> (to) = vector;
     }
 
     /** Whether every lane of a comparison holds: a plain comparison's bool, or all bits of a vector's. */
-    CALDERVANE_INLINE bool allOf (bool holds) { return holds; }
-    template <typename Mask> CALDERVANE_INLINE bool allOf (const Mask& mask)
+    CALDERVANE_INLINE bool allOf (bool holds)
+    {
+        return holds;
+    }
+    template <typename Mask>
+    CALDERVANE_INLINE bool allOf (const Mask& mask)
     {
         std::uint64_t words[sizeof (Mask) / sizeof (std::uint64_t)];
         std::memcpy (words, &mask, sizeof (Mask));
@@ -135,4 +190,4 @@ namespace vectorlanes
             rows[k + 4] = __builtin_shufflevector (b[k], b[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
         }
     }
-} // namespace vectorlanes
+}  // namespace vectorlanes

@@ -56,7 +56,7 @@ namespace
     {
         return std::max (1, (int) (sampleRate * hopSeconds));
     }
-} // namespace
+}  // namespace
 
 std::vector<float> rmsEnvelope (const juce::AudioBuffer<float>& buffer, int hop)
 {
@@ -206,11 +206,9 @@ std::vector<Onset> detectOnsets (const juce::AudioBuffer<float>& buffer, double 
         const float meanPrev = sum / (float) std::max (1, i - meanStart);
         const float here = e[(size_t) i];
 
-        const bool isOnset = here >= floor
-                          && here >= e[(size_t) i - 1]
-                          && here >= minPrev * onsetOverQuiet + onsetOverQuietMargin
-                          && here >= meanPrev + meanPrev
-                          && i - lastOnsetHop > minHopsBetweenOnsets;
+        const bool isOnset = here >= floor && here >= e[(size_t) i - 1]
+                             && here >= minPrev * onsetOverQuiet + onsetOverQuietMargin && here >= meanPrev + meanPrev
+                             && i - lastOnsetHop > minHopsBetweenOnsets;
 
         if (! isOnset)
             continue;

@@ -57,7 +57,7 @@ namespace
         GestureCounter gestures;
         ChoiceButtons row { grid };
     };
-} // namespace
+}  // namespace
 
 TEST_F (GridRowTest, ButtonsAreLabelledSettingsThatShowTheCurrentChoice)
 {
@@ -175,10 +175,8 @@ TEST (ChoiceButtonsLayout, EqualWholePixelWidthsSeparatedByGaps)
         std::vector<int> lefts;
         int buttonWidth;
     } table[] = {
-        { 212, 2, { 0, 109 }, 103 },
-        { 352, 5, { 0, 71, 142, 213, 284 }, 65 },  // 3 pixels stay empty at the right
-        { 300, 1, { 0 }, 300 },
-        { 10, 5, { 0, 6, 10, 10, 10 }, 0 },       // narrower than its gaps
+        { 212, 2, { 0, 109 }, 103 }, { 352, 5, { 0, 71, 142, 213, 284 }, 65 },  // 3 pixels stay empty at the right
+        { 300, 1, { 0 }, 300 },      { 10, 5, { 0, 6, 10, 10, 10 }, 0 },        // narrower than its gaps
         { 100, 0, {}, 0 },
     };
 
@@ -198,9 +196,9 @@ TEST (ChoiceButtonsLayout, EqualWholePixelWidthsSeparatedByGaps)
             EXPECT_EQ (bounds[(size_t) i], expected) << row.width << " wide, button " << i << " of " << row.buttons;
         }
 
-        auto* parameter = row.buttons == mode.choices.size()      ? &mode
-                        : row.buttons == character.choices.size() ? &character
-                                                                  : nullptr;
+        auto* parameter = row.buttons == mode.choices.size()        ? &mode
+                          : row.buttons == character.choices.size() ? &character
+                                                                    : nullptr;
 
         if (parameter == nullptr)
             continue;

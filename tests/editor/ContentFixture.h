@@ -19,11 +19,22 @@ class RepaintRecorder : public juce::CachedComponentImage
 {
 public:
     RepaintRecorder (juce::Component& componentToWatch, std::vector<juce::Rectangle<int>>& areasToFill)
-        : component (componentToWatch), areas (areasToFill) {}
+        : component (componentToWatch),
+          areas (areasToFill)
+    {
+    }
 
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { areas.push_back (component.getLocalBounds()); return true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return true; }
+    bool invalidateAll() override
+    {
+        areas.push_back (component.getLocalBounds());
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return true;
+    }
     void releaseResources() override {}
 
     /** The areas that repaints of the visible component asked for while work ran. */

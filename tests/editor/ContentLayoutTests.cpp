@@ -19,43 +19,62 @@ namespace
 
         return nullptr;
     }
-} // namespace
+}  // namespace
 
 TEST_F (ContentTest, EveryControlAndAreaSitsWhereTheLayoutPutsIt)
 {
     auto& c = content;
     const Placed placed[] = {
-        { "header", c.headerArea },                      { "tempo", c.tempoArea },
-        { "word panel", c.wordPanel },                   { "capture", c.captureButton.getBounds() },
-        { "browse", c.browseButton.getBounds() },        { "previous", c.previousButton.getBounds() },
-        { "next", c.nextButton.getBounds() },            { "source strip", c.sourceStrip.getBounds() },
-        { "word len label", c.wordLenLabel.getBounds() }, { "word len knob", c.wordLenKnob.getBounds() },
-        { "riser panel", c.riserPanel },                 { "mode", c.modeButtons.getBounds() },
-        { "length label", c.lengthLabel.getBounds() },   { "length knob", c.lengthKnob.getBounds() },
-        { "summary", c.summaryArea },                    { "grid", c.gridButtons.getBounds() },
-        { "dot", c.dotButton.getBounds() },              { "trip", c.tripButton.getBounds() },
-        { "character", c.characterButtons.getBounds() }, { "shape panel", c.shapePanel },
-        { "swell label", c.swellLabel.getBounds() },     { "swell knob", c.swellKnob.getBounds() },
-        { "tone label", c.toneLabel.getBounds() },       { "tone knob", c.toneKnob.getBounds() },
-        { "width label", c.widthLabel.getBounds() },     { "width knob", c.widthKnob.getBounds() },
-        { "drive label", c.driveLabel.getBounds() },     { "drive knob", c.driveKnob.getBounds() },
-        { "level label", c.levelLabel.getBounds() },     { "level knob", c.levelKnob.getBounds() },
-        { "bpm label", c.bpmLabel.getBounds() },         { "bpm knob", c.bpmKnob.getBounds() },
-        { "+ word", c.wordButton.getBounds() },          { "sync", c.syncButton.getBounds() },
-        { "result panel", c.resultPanel },               { "listen", c.listenButton.getBounds() },
-        { "drag chip", c.dragChip.getBounds() },         { "result strip", c.resultStrip.getBounds() },
+        { "header", c.headerArea },
+        { "tempo", c.tempoArea },
+        { "word panel", c.wordPanel },
+        { "capture", c.captureButton.getBounds() },
+        { "browse", c.browseButton.getBounds() },
+        { "previous", c.previousButton.getBounds() },
+        { "next", c.nextButton.getBounds() },
+        { "source strip", c.sourceStrip.getBounds() },
+        { "word len label", c.wordLenLabel.getBounds() },
+        { "word len knob", c.wordLenKnob.getBounds() },
+        { "riser panel", c.riserPanel },
+        { "mode", c.modeButtons.getBounds() },
+        { "length label", c.lengthLabel.getBounds() },
+        { "length knob", c.lengthKnob.getBounds() },
+        { "summary", c.summaryArea },
+        { "grid", c.gridButtons.getBounds() },
+        { "dot", c.dotButton.getBounds() },
+        { "trip", c.tripButton.getBounds() },
+        { "character", c.characterButtons.getBounds() },
+        { "shape panel", c.shapePanel },
+        { "swell label", c.swellLabel.getBounds() },
+        { "swell knob", c.swellKnob.getBounds() },
+        { "tone label", c.toneLabel.getBounds() },
+        { "tone knob", c.toneKnob.getBounds() },
+        { "width label", c.widthLabel.getBounds() },
+        { "width knob", c.widthKnob.getBounds() },
+        { "drive label", c.driveLabel.getBounds() },
+        { "drive knob", c.driveKnob.getBounds() },
+        { "level label", c.levelLabel.getBounds() },
+        { "level knob", c.levelKnob.getBounds() },
+        { "bpm label", c.bpmLabel.getBounds() },
+        { "bpm knob", c.bpmKnob.getBounds() },
+        { "+ word", c.wordButton.getBounds() },
+        { "sync", c.syncButton.getBounds() },
+        { "result panel", c.resultPanel },
+        { "listen", c.listenButton.getBounds() },
+        { "drag chip", c.dragChip.getBounds() },
+        { "result strip", c.resultStrip.getBounds() },
     };
 
     const juce::Rectangle<int> expected[] = {
-        { 16, 16, 868, 40 },   { 554, 16, 330, 40 },  { 16, 66, 868, 112 },  { 28, 100, 150, 28 },
-        { 28, 134, 84, 22 },   { 118, 134, 27, 22 },  { 151, 134, 27, 22 },  { 190, 100, 590, 66 },
-        { 788, 100, 84, 12 },  { 788, 112, 84, 54 },  { 16, 190, 560, 214 }, { 28, 224, 212, 26 },
-        { 28, 260, 170, 12 },  { 28, 272, 170, 90 },  { 28, 364, 170, 30 },  { 212, 260, 218, 26 },
-        { 440, 260, 58, 26 },  { 506, 260, 58, 26 },  { 212, 306, 352, 26 }, { 588, 190, 296, 214 },
-        { 600, 224, 90, 12 },  { 600, 236, 90, 57 },  { 690, 224, 90, 12 },  { 690, 236, 90, 57 },
-        { 780, 224, 90, 12 },  { 780, 236, 90, 57 },  { 600, 293, 90, 12 },  { 600, 305, 90, 57 },
-        { 690, 293, 90, 12 },  { 690, 305, 90, 57 },  { 780, 293, 90, 12 },  { 780, 305, 90, 57 },
-        { 600, 368, 84, 24 },  { 696, 368, 80, 24 },  { 16, 416, 868, 128 }, { 28, 450, 76, 26 },
+        { 16, 16, 868, 40 },   { 554, 16, 330, 40 }, { 16, 66, 868, 112 },  { 28, 100, 150, 28 },
+        { 28, 134, 84, 22 },   { 118, 134, 27, 22 }, { 151, 134, 27, 22 },  { 190, 100, 590, 66 },
+        { 788, 100, 84, 12 },  { 788, 112, 84, 54 }, { 16, 190, 560, 214 }, { 28, 224, 212, 26 },
+        { 28, 260, 170, 12 },  { 28, 272, 170, 90 }, { 28, 364, 170, 30 },  { 212, 260, 218, 26 },
+        { 440, 260, 58, 26 },  { 506, 260, 58, 26 }, { 212, 306, 352, 26 }, { 588, 190, 296, 214 },
+        { 600, 224, 90, 12 },  { 600, 236, 90, 57 }, { 690, 224, 90, 12 },  { 690, 236, 90, 57 },
+        { 780, 224, 90, 12 },  { 780, 236, 90, 57 }, { 600, 293, 90, 12 },  { 600, 305, 90, 57 },
+        { 690, 293, 90, 12 },  { 690, 305, 90, 57 }, { 780, 293, 90, 12 },  { 780, 305, 90, 57 },
+        { 600, 368, 84, 24 },  { 696, 368, 80, 24 }, { 16, 416, 868, 128 }, { 28, 450, 76, 26 },
         { 112, 450, 124, 26 }, { 28, 484, 844, 48 },
     };
 
@@ -74,14 +93,22 @@ TEST_F (ContentTest, ControlsCarryTheirTextsAndCaptions)
 {
     auto& c = content;
     const std::pair<juce::String, juce::String> texts[] = {
-        { c.captureButton.getButtonText(), "CAPTURE" }, { c.browseButton.getButtonText(), "BROWSE" },
-        { c.previousButton.getButtonText(), "<" },      { c.nextButton.getButtonText(), ">" },
-        { c.dotButton.getButtonText(), "DOT" },         { c.tripButton.getButtonText(), "TRIP" },
-        { c.wordButton.getButtonText(), "+ WORD" },     { c.syncButton.getButtonText(), "SYNC" },
-        { c.listenButton.getButtonText(), "LISTEN" },   { c.wordLenLabel.getText(), "WORD LEN" },
-        { c.lengthLabel.getText(), "LENGTH" },          { c.swellLabel.getText(), "SWELL" },
-        { c.toneLabel.getText(), "TONE" },              { c.widthLabel.getText(), "WIDTH" },
-        { c.driveLabel.getText(), "DRIVE" },            { c.levelLabel.getText(), "LEVEL" },
+        { c.captureButton.getButtonText(), "CAPTURE" },
+        { c.browseButton.getButtonText(), "BROWSE" },
+        { c.previousButton.getButtonText(), "<" },
+        { c.nextButton.getButtonText(), ">" },
+        { c.dotButton.getButtonText(), "DOT" },
+        { c.tripButton.getButtonText(), "TRIP" },
+        { c.wordButton.getButtonText(), "+ WORD" },
+        { c.syncButton.getButtonText(), "SYNC" },
+        { c.listenButton.getButtonText(), "LISTEN" },
+        { c.wordLenLabel.getText(), "WORD LEN" },
+        { c.lengthLabel.getText(), "LENGTH" },
+        { c.swellLabel.getText(), "SWELL" },
+        { c.toneLabel.getText(), "TONE" },
+        { c.widthLabel.getText(), "WIDTH" },
+        { c.driveLabel.getText(), "DRIVE" },
+        { c.levelLabel.getText(), "LEVEL" },
         { c.bpmLabel.getText(), "BPM" },
     };
 
@@ -169,7 +196,7 @@ TEST_F (ContentTest, TypingIntoAKnobBoxOpensAnEditorInThePalette)
         const auto near = [] (juce::Colour a, juce::Colour b)
         {
             return std::abs (a.getRed() - b.getRed()) <= 1 && std::abs (a.getGreen() - b.getGreen()) <= 1
-                && std::abs (a.getBlue() - b.getBlue()) <= 1;
+                   && std::abs (a.getBlue() - b.getBlue()) <= 1;
         };
 
         int first = image.getWidth(), last = -1;
@@ -200,7 +227,7 @@ TEST_F (ContentTest, KnobTextsCarryTheirUnitsAndToneHasTwoDecimals)
     EXPECT_FALSE (content.lengthKnob.getTextFromValue (8.0).endsWith (" ms"));
 
     const std::pair<double, const char*> tones[] = {
-        { 0.0, "0.00" },  { 0.004, "0.00" }, { -0.004, "0.00" }, { 0.5, "0.50" },
+        { 0.0, "0.00" },   { 0.004, "0.00" }, { -0.004, "0.00" }, { 0.5, "0.50" },
         { -1.0, "-1.00" }, { 1.0, "1.00" },   { 0.25, "0.25" },
     };
 
@@ -233,8 +260,10 @@ TEST_F (ContentTest, KnobsAndButtonsAreBoundToTheirParameters)
     }
 
     const std::pair<juce::Button*, const juce::String*> buttons[] = {
-        { &content.dotButton, &ParamIDs::dot },   { &content.tripButton, &ParamIDs::trip },
-        { &content.wordButton, &ParamIDs::word }, { &content.syncButton, &ParamIDs::sync },
+        { &content.dotButton, &ParamIDs::dot },
+        { &content.tripButton, &ParamIDs::trip },
+        { &content.wordButton, &ParamIDs::word },
+        { &content.syncButton, &ParamIDs::sync },
     };
 
     for (const auto& [button, id] : buttons)

@@ -36,7 +36,7 @@ namespace
         return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
                            std::abs (a.getBlue() - b.getBlue()) });
     }
-} // namespace
+}  // namespace
 
 TEST_F (ContentPaintingTest, HeaderTellsWhereTheTempoComesFrom)
 {
@@ -110,9 +110,9 @@ TEST_F (ContentPaintingTest, CaptureButtonFollowsTheCaptureAndRepaintsTheStripWh
     // Ticks in this order: the strip is repainted while the capture is active, in the tick where
     // it stops, and not in a quiet tick after that.
     const Case cases[] = {
-        { CaptureState::armed, "ARMED...", true, true },      { CaptureState::recording, "RECORDING", true, true },
-        { CaptureState::captured, "CAPTURE", false, true },   { CaptureState::idle, "CAPTURE", false, false },
-        { CaptureState::armed, "ARMED...", true, true },      { CaptureState::idle, "CAPTURE", false, true },
+        { CaptureState::armed, "ARMED...", true, true },    { CaptureState::recording, "RECORDING", true, true },
+        { CaptureState::captured, "CAPTURE", false, true }, { CaptureState::idle, "CAPTURE", false, false },
+        { CaptureState::armed, "ARMED...", true, true },    { CaptureState::idle, "CAPTURE", false, true },
         { CaptureState::idle, "CAPTURE", false, false },
     };
 
@@ -124,7 +124,8 @@ TEST_F (ContentPaintingTest, CaptureButtonFollowsTheCaptureAndRepaintsTheStripWh
         EXPECT_EQ (content.captureButton.getButtonText(), c.text);
         EXPECT_EQ (content.captureButton.getToggleState(), c.active) << c.text;
         EXPECT_EQ (content.captureButton.findColour (juce::TextButton::buttonColourId),
-                   c.active ? Palette::pink : Palette::purple) << c.text;
+                   c.active ? Palette::pink : Palette::purple)
+            << c.text;
         EXPECT_EQ (! stripRepaints.empty(), c.repaints) << c.text;
     }
 }
@@ -254,13 +255,14 @@ TEST_F (ContentPaintingTest, WindowPaintsTheSameEveryTimeInThePalettesColours)
             {
                 auto count = 0;
 
-                for (const auto offset : { juce::Point<float> (0, 0), { margin, 0 }, { -margin, 0 }, { 0, margin },
-                                           { 0, -margin } })
+                for (const auto offset :
+                     { juce::Point<float> (0, 0), { margin, 0 }, { -margin, 0 }, { 0, margin }, { 0, -margin } })
                     count += path.contains (centre + offset, 0.05f) ? 1 : 0;
 
                 return count;
             };
-            const auto within = [&] (const juce::Path& path, float margin) { return containedAround (path, margin) == 5; };
+            const auto within = [&] (const juce::Path& path, float margin)
+            { return containedAround (path, margin) == 5; };
             const auto pixel = first.getPixelAt (x, y);
 
             if (within (content.titlePath, 1.0f))

@@ -18,18 +18,16 @@ namespace
     {
         return edittest::paintedImage ((int) ((float) width * magnification), (int) ((float) height * magnification),
                                        [&draw] (juce::Graphics& g)
-        {
-            g.addTransform (juce::AffineTransform::scale (magnification));
-            draw (g);
-        });
+                                       {
+                                           g.addTransform (juce::AffineTransform::scale (magnification));
+                                           draw (g);
+                                       });
     }
 
     juce::Image painted (DragChip& chip)
     {
-        return magnified (chip.getWidth(), chip.getHeight(), [&chip] (juce::Graphics& g)
-        {
-            chip.paintEntireComponent (g, true);
-        });
+        return magnified (chip.getWidth(), chip.getHeight(),
+                          [&chip] (juce::Graphics& g) { chip.paintEntireComponent (g, true); });
     }
 
     /** The chip's inside, clear of the outline, in magnified pixels. */
@@ -48,7 +46,7 @@ namespace
 
         int count = 0;
     };
-} // namespace
+}  // namespace
 
 TEST (DragChip, FillAndOutlineFollowAccentAndHover)
 {
@@ -77,7 +75,7 @@ TEST (DragChip, FillAndOutlineFollowAccentAndHover)
 
         const auto image = painted (chip);
         const auto context = juce::String ("accent ") + (row.accent ? "on" : "off") + ", hover "
-                           + (row.hover ? "on" : "off");
+                             + (row.hover ? "on" : "off");
 
         EXPECT_EQ (image.getPixelAt (6, 6), edittest::layeredPixel ({ row.fill })) << context;
         EXPECT_EQ (image.getPixelAt (1, 20), edittest::layeredPixel ({ row.fill, row.outline })) << context;
@@ -95,11 +93,13 @@ TEST (DragChip, DrawsItsCaptionBehindTheArrowInCream)
         DragChip chip (label, {});
         chip.setSize (chipWidth, chipHeight);
 
-        const auto caption = magnified (chipWidth, chipHeight, [label] (juce::Graphics& g)
-        {
-            drawArrowCaption (g, { (float) chipWidth, (float) chipHeight }, label,
-                              spaceMonoBoldFont (10.5f).withExtraKerningFactor (0.12f), Palette::cream);
-        });
+        const auto caption = magnified (chipWidth, chipHeight,
+                                        [label] (juce::Graphics& g)
+                                        {
+                                            drawArrowCaption (g, { (float) chipWidth, (float) chipHeight }, label,
+                                                              spaceMonoBoldFont (10.5f).withExtraKerningFactor (0.12f),
+                                                              Palette::cream);
+                                        });
 
         EXPECT_TRUE (edittest::sameRegion (painted (chip), caption, inside)) << label;
     }

@@ -27,15 +27,17 @@ namespace edittest
     /** One press of the main mouse button on a component, as JUCE delivers it: down, drags, up. */
     struct Press
     {
-        Press (juce::Component& target, juce::Point<float> at) : component (target), start (at)
+        Press (juce::Component& target, juce::Point<float> at)
+            : component (target),
+              start (at)
         {
             component.mouseDown (mouseEvent (component, start, start));
         }
 
         void dragBy (float dx, float dy)
         {
-            component.mouseDrag (mouseEvent (component, start.translated (dx, dy), start,
-                                             juce::ModifierKeys::leftButtonModifier, true));
+            component.mouseDrag (
+                mouseEvent (component, start.translated (dx, dy), start, juce::ModifierKeys::leftButtonModifier, true));
         }
 
         void release() { component.mouseUp (mouseEvent (component, start, start)); }
@@ -43,4 +45,4 @@ namespace edittest
         juce::Component& component;
         const juce::Point<float> start;
     };
-} // namespace edittest
+}  // namespace edittest

@@ -30,8 +30,8 @@ namespace
             Element element { it.elementType, {} };
             const juce::Point<float> all[] = { { it.x1, it.y1 }, { it.x2, it.y2 }, { it.x3, it.y3 } };
             const int count = it.elementType == ElementType::quadraticTo ? 2
-                            : it.elementType == ElementType::cubicTo     ? 3
-                            : it.elementType == ElementType::closePath   ? 0
+                              : it.elementType == ElementType::cubicTo   ? 3
+                              : it.elementType == ElementType::closePath ? 0
                                                                          : 1;
             element.points.assign (all, all + count);
             elements.push_back (element);
@@ -144,7 +144,7 @@ namespace
 
         return count;
     }
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // Hash and noise
@@ -159,14 +159,14 @@ TEST (DrawingNoise, HashValueFollowsTheIntegerHash)
     };
 
     const Case cases[] = {
-        { 0, 0, 0 },                                 // h = 0: the lowest value
-        { 0, 152110, 65535 },                        // the highest value
+        { 0, 0, 0 },           // h = 0: the lowest value
+        { 0, 152110, 65535 },  // the highest value
         { 1, 0, 29142 },
         { 0, 1, 42021 },
         { 7, 3, 27015 },
-        { -1, 5, 26592 },                            // negative seeds wrap round
+        { -1, 5, 26592 },  // negative seeds wrap round
         { 123456, -789, 42796 },
-        { 2147483647, 2147483647, 48113 },           // the products overflow
+        { 2147483647, 2147483647, 48113 },  // the products overflow
         { std::numeric_limits<int>::min(), 1, 42913 },
     };
 
@@ -210,11 +210,10 @@ TEST (RoughLinePath, HasAPointPerSegmentAndAtLeastThree)
     };
 
     const Case cases[] = {
-        { { 0, 0 }, { 10, 0 }, 12.0f, 3 },     // n = 0 is raised to 2
-        { { 0, 0 }, { 100, 0 }, 12.0f, 9 },    // n = 8
-        { { 5, 5 }, { 65, 85 }, 12.0f, 9 },    // the same length, diagonal
-        { { 0, 0 }, { 0, 36 }, 12.0f, 4 },
-        { { 0, 0 }, { 23.9f, 0 }, 12.0f, 3 },  // n truncates
+        { { 0, 0 }, { 10, 0 }, 12.0f, 3 },                                         // n = 0 is raised to 2
+        { { 0, 0 }, { 100, 0 }, 12.0f, 9 },                                        // n = 8
+        { { 5, 5 }, { 65, 85 }, 12.0f, 9 },                                        // the same length, diagonal
+        { { 0, 0 }, { 0, 36 }, 12.0f, 4 },  { { 0, 0 }, { 23.9f, 0 }, 12.0f, 3 },  // n truncates
     };
 
     for (const auto& c : cases)
@@ -224,7 +223,7 @@ TEST (RoughLinePath, HasAPointPerSegmentAndAtLeastThree)
         EXPECT_EQ (elements.front().type, ElementType::startNewSubPath);
 
         for (size_t i = 1; i < elements.size(); ++i)
-            EXPECT_EQ (elements[i].type, ElementType::lineTo); // open: no close at the end
+            EXPECT_EQ (elements[i].type, ElementType::lineTo);  // open: no close at the end
     }
 }
 
@@ -277,7 +276,7 @@ TEST (RoughLinePath, DegenerateArgumentsGiveNoNaN)
     EXPECT_TRUE (roughLinePath (p, p, 1, 1.0f, 12.0f).isEmpty());
     EXPECT_TRUE (roughLinePath (p, { notANumber, 2 }, 1, 1.0f, 12.0f).isEmpty());
     EXPECT_TRUE (roughLinePath ({ infinity, 0 }, q, 1, 1.0f, 12.0f).isEmpty());
-    EXPECT_TRUE (roughLinePath ({ 3.0e38f, 0 }, { -3.0e38f, 0 }, 1, 1.0f, 12.0f).isEmpty()); // length overflows
+    EXPECT_TRUE (roughLinePath ({ 3.0e38f, 0 }, { -3.0e38f, 0 }, 1, 1.0f, 12.0f).isEmpty());  // length overflows
 
     // A segment that is not positive gives the fewest points.
     for (const float segment : { 0.0f, -5.0f, notANumber, -infinity })
@@ -350,13 +349,8 @@ TEST (RoughRectPath, WithoutAmplitudeIsThePlainRectangle)
 TEST (RoughRectPath, DegenerateRectanglesGiveNoNaN)
 {
     const juce::Rectangle<float> noArea[] = {
-        { 0, 0, 0, 10 },
-        { 0, 0, 10, 0 },
-        { 0, 0, -10, 10 },
-        { 0, 0, notANumber, 10 },
-        { notANumber, 0, 10, 10 },
-        { 0, infinity, 10, 10 },
-        { 1.0e9f, 0, 1, 10 }, // x + 1 is x again in float: two corners coincide
+        { 0, 0, 0, 10 },           { 0, 0, 10, 0 },         { 0, 0, -10, 10 },    { 0, 0, notANumber, 10 },
+        { notANumber, 0, 10, 10 }, { 0, infinity, 10, 10 }, { 1.0e9f, 0, 1, 10 },  // x + 1 is x again in float: two corners coincide
     };
 
     for (const auto& area : noArea)
@@ -393,7 +387,7 @@ namespace
         path.lineTo (20, 30);
         return path;
     }
-} // namespace
+}  // namespace
 
 TEST (WobblePath, WithoutAmountsCopiesEveryElement)
 {
@@ -415,13 +409,13 @@ TEST (WobblePath, MovesEveryPointBySinesOfTheUnmovedPoint)
 
     // Worked out in double: x + sin (0.012 x + 0.075 y + 3) 2, y + sin (0.04 x + 0.02 y + 2.1).
     EXPECT_EQ (bent[0].type, ElementType::startNewSubPath);
-    EXPECT_NEAR (bent[0].points[0].x, 100.0f + 2.0f * 0.995394f, 1.0e-4f); // sin (7.95)
-    EXPECT_NEAR (bent[0].points[0].y, 50.0f + 0.728969f, 1.0e-4f);         // sin (7.1)
+    EXPECT_NEAR (bent[0].points[0].x, 100.0f + 2.0f * 0.995394f, 1.0e-4f);  // sin (7.95)
+    EXPECT_NEAR (bent[0].points[0].y, 50.0f + 0.728969f, 1.0e-4f);          // sin (7.1)
 
     // The control point of the quadratic curve (150, 70) moves too.
     EXPECT_EQ (bent[2].type, ElementType::quadraticTo);
-    EXPECT_NEAR (bent[2].points[0].x, 150.0f + 2.0f * -0.585277f, 1.0e-4f); // sin (10.05)
-    EXPECT_NEAR (bent[2].points[0].y, 70.0f + -0.075151f, 1.0e-4f);         // sin (8.5)
+    EXPECT_NEAR (bent[2].points[0].x, 150.0f + 2.0f * -0.585277f, 1.0e-4f);  // sin (10.05)
+    EXPECT_NEAR (bent[2].points[0].y, 70.0f + -0.075151f, 1.0e-4f);          // sin (8.5)
 
     EXPECT_EQ (bent[4].type, ElementType::closePath);
 }
@@ -452,7 +446,7 @@ namespace
 
         return strongest;
     }
-} // namespace
+}  // namespace
 
 TEST (RingTexture, RingsFadeOutwardsAndTheOutermostIsInvisible)
 {
@@ -465,10 +459,10 @@ TEST (RingTexture, RingsFadeOutwardsAndTheOutermostIsInvisible)
     const auto third = strongestInBand (image, 39, 51);
 
     EXPECT_GT (first.getAlpha(), 200);
-    EXPECT_LT (first.getAlpha(), 250); // blurred: even an opaque ring loses some at its centre
+    EXPECT_LT (first.getAlpha(), 250);  // blurred: even an opaque ring loses some at its centre
     EXPECT_NEAR (second.getFloatAlpha() / first.getFloatAlpha(), 1.0f, 0.1f);
     EXPECT_NEAR (third.getFloatAlpha() / second.getFloatAlpha(), 0.556f, 0.06f);
-    EXPECT_EQ (strongestInBand (image, 56, 200).getAlpha(), 0); // where the outer ring would show
+    EXPECT_EQ (strongestInBand (image, 56, 200).getAlpha(), 0);  // where the outer ring would show
 
     // Pink, dark purple and dark gold from the inside out.
     EXPECT_LT (colourDistance (first, Palette::pink), 40.0f);
@@ -504,10 +498,8 @@ namespace
         const float ny = (hashValue (seed + 1, 0) + hashValue (seed + 1, 1) + hashValue (seed + 1, 2)) / 3.0f;
         const float alpha = 0.9f - 1.1f * std::sqrt (nx * nx + ny * ny);
 
-        return { width / 2.0f * (1.0f + 1.3f * nx),
-                 height / 2.0f * (1.0f + 1.3f * ny),
-                 0.8f + 2.2f * (0.5f + 0.5f * hashValue (seed + 2, 0)),
-                 juce::jlimit (0.0f, 1.0f, alpha) };
+        return { width / 2.0f * (1.0f + 1.3f * nx), height / 2.0f * (1.0f + 1.3f * ny),
+                 0.8f + 2.2f * (0.5f + 0.5f * hashValue (seed + 2, 0)), juce::jlimit (0.0f, 1.0f, alpha) };
     }
 
     /** The first seed from 0 on whose first dot is large enough to cover a whole pixel and meets the test. */
@@ -520,14 +512,14 @@ namespace
 
         return -1;
     }
-} // namespace
+}  // namespace
 
 TEST (GrainTexture, DotsFadeTowardsTheEdges)
 {
     const int seeds[] = {
-        seedWithFirstDot ([] (GrainDot dot) { return dot.alpha > 0.85f; }),                    // by the centre
-        seedWithFirstDot ([] (GrainDot dot) { return dot.alpha > 0.4f && dot.alpha < 0.5f; }), // halfway out
-        seedWithFirstDot ([] (GrainDot dot) { return dot.alpha <= 0.0f; }),                    // 9/11 out or more
+        seedWithFirstDot ([] (GrainDot dot) { return dot.alpha > 0.85f; }),                     // by the centre
+        seedWithFirstDot ([] (GrainDot dot) { return dot.alpha > 0.4f && dot.alpha < 0.5f; }),  // halfway out
+        seedWithFirstDot ([] (GrainDot dot) { return dot.alpha <= 0.0f; }),                     // 9/11 out or more
     };
 
     for (const int seed : seeds)
@@ -553,10 +545,8 @@ TEST (GrainTexture, DotsFadeTowardsTheEdges)
     EXPECT_GT (largestAlpha (crowded, { 35, 25, 10, 10 }), 200);
 
     // A dot reaches at most 3 right and down from its position.
-    for (const auto corner : { juce::Rectangle<int> (0, 0, 4, 3),
-                               juce::Rectangle<int> (76, 0, 4, 3),
-                               juce::Rectangle<int> (0, 57, 4, 3),
-                               juce::Rectangle<int> (76, 57, 4, 3) })
+    for (const auto corner : { juce::Rectangle<int> (0, 0, 4, 3), juce::Rectangle<int> (76, 0, 4, 3),
+                               juce::Rectangle<int> (0, 57, 4, 3), juce::Rectangle<int> (76, 57, 4, 3) })
         EXPECT_EQ (largestAlpha (crowded, corner), 0) << corner.toString();
 }
 
@@ -579,10 +569,8 @@ TEST (GrainTexture, IsTheSameOnEveryCallAndReplacesTheColoursAlpha)
 TEST (DrawPanel, FillsThePanelOverItsShadowAndOutlinesIt)
 {
     const juce::Rectangle<float> area (20, 20, 160, 80);
-    const auto image = edittest::paintedImage (220, 140, [&] (juce::Graphics& g)
-    {
-        drawPanel (g, area, 4, 7.0f, 0.8f);
-    });
+    const auto image = edittest::paintedImage (220, 140,
+                                               [&] (juce::Graphics& g) { drawPanel (g, area, 4, 7.0f, 0.8f); });
 
     // Inside: the plain panel colour, also where the shadow's left and top edges run under it.
     for (const auto point : { juce::Point<int> (100, 60), juce::Point<int> (27, 60), juce::Point<int> (100, 27) })
@@ -601,7 +589,7 @@ TEST (DrawPanel, FillsThePanelOverItsShadowAndOutlinesIt)
                 aboveTop = image.getPixelAt (x, y);
 
     EXPECT_GT (aboveTop.getAlpha(), 30);
-    EXPECT_LE (aboveTop.getAlpha(), 72); // 28 %
+    EXPECT_LE (aboveTop.getAlpha(), 72);  // 28 %
     EXPECT_LT (colourDistance (aboveTop, Palette::cream), 6.0f);
 
     // Outside both: nothing.
@@ -612,10 +600,8 @@ TEST (DrawPanel, FillsThePanelOverItsShadowAndOutlinesIt)
 TEST (DrawSection, DrawsThePanelTitleAndSubtitle)
 {
     const juce::Rectangle<int> area (10, 10, 260, 90);
-    const auto image = edittest::paintedImage (300, 120, [&] (juce::Graphics& g)
-    {
-        drawSection (g, area, 8, "GRID", "the step of the repeats");
-    });
+    const auto image = edittest::paintedImage (
+        300, 120, [&] (juce::Graphics& g) { drawSection (g, area, 8, "GRID", "the step of the repeats"); });
 
     EXPECT_EQ (image.getPixelAt (140, 70), Palette::panel);
 
@@ -630,9 +616,8 @@ TEST (DrawSection, DrawsThePanelTitleAndSubtitle)
     EXPECT_EQ (pixelsNear (image, { 22, 36, 236, 50 }, Palette::gold, 60.0f), 0);
 
     // Areas too small for a strip still paint without trouble.
-    for (const auto tiny : { juce::Rectangle<int> (5, 5, 10, 4),
-                             juce::Rectangle<int> (5, 5, 0, 0),
-                             juce::Rectangle<int> (5, 5, -8, -8) })
+    for (const auto tiny :
+         { juce::Rectangle<int> (5, 5, 10, 4), juce::Rectangle<int> (5, 5, 0, 0), juce::Rectangle<int> (5, 5, -8, -8) })
         edittest::paintedImage (40, 40, [&] (juce::Graphics& g) { drawSection (g, tiny, 1, "TITLE", "subtitle"); });
 }
 
@@ -658,7 +643,7 @@ namespace
     {
         return edittest::paintedImage (80, 70, [=] (juce::Graphics& g) { drawFigure (g, x, top, size, colour); });
     }
-} // namespace
+}  // namespace
 
 TEST (DrawFigure, OnlyALongDripShedsAFallingDroplet)
 {
@@ -712,10 +697,8 @@ TEST (DrawFigure, IsTheSameOnEveryCallAndSkipsImpossibleArguments)
     EXPECT_TRUE (edittest::samePixels (figure, paintedFigure (20, 1, 34, Palette::gold)));
     EXPECT_FALSE (edittest::samePixels (figure, paintedFigure (21, 1, 34, Palette::gold)));
 
-    for (const auto& [x, top, size] : { std::tuple { notANumber, 1.0f, 30.0f },
-                                       std::tuple { 20.0f, infinity, 30.0f },
-                                       std::tuple { 20.0f, 1.0f, notANumber },
-                                       std::tuple { 20.0f, 1.0f, 3.0e9f } })
+    for (const auto& [x, top, size] : { std::tuple { notANumber, 1.0f, 30.0f }, std::tuple { 20.0f, infinity, 30.0f },
+                                        std::tuple { 20.0f, 1.0f, notANumber }, std::tuple { 20.0f, 1.0f, 3.0e9f } })
         EXPECT_TRUE (isTransparent (paintedFigure (x, top, size, Palette::gold))) << x << " " << top << " " << size;
 }
 
@@ -727,10 +710,8 @@ namespace
     juce::Image paintedPeaks (juce::Rectangle<int> area, const std::vector<float>& peaks, juce::Colour colour,
                               float scale, int width = 12, int height = 40)
     {
-        return edittest::paintedImage (width, height, [&] (juce::Graphics& g)
-        {
-            drawPeaks (g, area, peaks, colour, scale);
-        });
+        return edittest::paintedImage (width, height,
+                                       [&] (juce::Graphics& g) { drawPeaks (g, area, peaks, colour, scale); });
     }
 
     /** How many pixels of the column are fully covered by the bar. */
@@ -743,7 +724,7 @@ namespace
 
         return rows;
     }
-} // namespace
+}  // namespace
 
 TEST (DrawPeaks, ASilentColumnShowsABarOneHighInAHaloFourHigh)
 {
@@ -754,7 +735,7 @@ TEST (DrawPeaks, ASilentColumnShowsABarOneHighInAHaloFourHigh)
         const float bar = colour.getFloatAlpha();
         const float haloOnly = 0.35f * 255.0f;
         const float haloAndHalfBar = (0.35f + 0.5f * bar * 0.65f) * 255.0f;
-        const float expected[] = { 0, haloOnly, haloAndHalfBar, haloAndHalfBar, haloOnly, 0 }; // rows 7 to 12
+        const float expected[] = { 0, haloOnly, haloAndHalfBar, haloAndHalfBar, haloOnly, 0 };  // rows 7 to 12
 
         for (int x = 0; x < 3; ++x)
         {
@@ -772,14 +753,14 @@ TEST (DrawPeaks, EachColumnTakesTheLargestPeakOfItsShareIncludingTheNextColumnsF
     struct Case
     {
         std::vector<float> peaks;
-        std::vector<int> rows; // per column
+        std::vector<int> rows;  // per column
     };
 
     const Case cases[] = {
-        { { 0.0f, 1.0f }, { 0, 40, 40, 40 } },                       // fewer peaks than columns
+        { { 0.0f, 1.0f }, { 0, 40, 40, 40 } },  // fewer peaks than columns
         { { 0.5f, 0.25f }, { 20, 20, 20, 10, 10 } },
-        { { 0.25f, 0.5f, 0.75f, 1.0f }, { 20, 30, 40, 40 } },        // one each, and the next one's
-        { { 0, 0, 0.5f, 0, 0, 0.25f }, { 20, 20, 10 } },             // more peaks than columns
+        { { 0.25f, 0.5f, 0.75f, 1.0f }, { 20, 30, 40, 40 } },  // one each, and the next one's
+        { { 0, 0, 0.5f, 0, 0, 0.25f }, { 20, 20, 10 } },       // more peaks than columns
     };
 
     for (const auto& c : cases)
@@ -818,8 +799,7 @@ TEST (DrawPeaks, DrawsNothingWithoutPeaksOrAreaAndSilenceForNonFiniteValues)
     EXPECT_TRUE (isTransparent (paintedPeaks ({ 0, 0, -3, 40 }, { 0.5f }, Palette::purpleLight, 1.0f)));
 
     // Magnitudes below 0 and non-finite values or scales all draw silence.
-    const auto painted = [] (const std::vector<float>& peaks, float scale)
-    {
+    const auto painted = [] (const std::vector<float>& peaks, float scale) {
         return paintedPeaks ({ 0, 0, 4, 40 }, peaks, Palette::purpleLight, scale);
     };
 
@@ -844,13 +824,13 @@ TEST (FormatDuration, MillisecondsBelowOneSecondThenSecondsWithTwoDecimals)
     const Case cases[] = {
         { 0.0, "0 ms" },
         { 0.0004, "0 ms" },
-        { 0.0025, "2 ms" },     // halves go to the even neighbour
+        { 0.0025, "2 ms" },  // halves go to the even neighbour
         { 0.0035, "4 ms" },
         { 0.35, "350 ms" },
         { 0.9994, "999 ms" },
         { 0.9996, "1000 ms" },  // rounds up, still below one second
         { 1.0, "1.00 s" },
-        { 1.005, "1.00 s" },    // 1.005 is a little less in binary
+        { 1.005, "1.00 s" },  // 1.005 is a little less in binary
         { 1.006, "1.01 s" },
         { 1.5, "1.50 s" },
         { 12.3456, "12.35 s" },

@@ -12,12 +12,9 @@ namespace
         CaldervaneProcessor processor;
         CaldervaneEditor editor { processor };
 
-        juce::AffineTransform contentTransform()
-        {
-            return editor.getChildComponent (0)->getTransform();
-        }
+        juce::AffineTransform contentTransform() { return editor.getChildComponent (0)->getTransform(); }
     };
-} // namespace
+}  // namespace
 
 TEST (EditorScale, FitsTheMainScreenBetweenFourFifthsAndFullSize)
 {

@@ -80,33 +80,71 @@ namespace
 
         // Text buttons, knob captions, knob text boxes, section titles and the drag chip's caption
         // (the look-and-feel draws buttons and every non-italic label in Space Mono Bold).
-        { monoBold, "CAPTURE" }, { monoBold, "ARMED..." }, { monoBold, "RECORDING" }, { monoBold, "BROWSE" },
-        { monoBold, "<" }, { monoBold, ">" }, { monoBold, "REVERB" }, { monoBold, "DELAY" },
-        { monoBold, "1/4" }, { monoBold, "1/8" }, { monoBold, "1/16" }, { monoBold, "1/32" },
-        { monoBold, "CLASSIC" }, { monoBold, "PHONE" }, { monoBold, "CHORUS" }, { monoBold, "TREMOLO" },
-        { monoBold, "PING-PONG" }, { monoBold, "DOT" }, { monoBold, "TRIP" }, { monoBold, "+ WORD" },
-        { monoBold, "LISTEN" }, { monoBold, "WORD LEN" }, { monoBold, "LENGTH" }, { monoBold, "REPEATS" },
-        { monoBold, "SWELL" }, { monoBold, "TONE" }, { monoBold, "WIDTH" }, { monoBold, "DRIVE" },
-        { monoBold, "LEVEL" }, { monoBold, "BPM" }, { monoBold, "HOST 100" }, { monoBold, "350 ms" },
-        { monoBold, "-24.0 dB" }, { monoBold, "-0.50" }, { monoBold, "140.5" }, { monoBold, "WORD" },
-        { monoBold, "RISER" }, { monoBold, "SHAPE" }, { monoBold, "RESULT" }, { monoBold, "RISER WAV" },
+        { monoBold, "CAPTURE" },
+        { monoBold, "ARMED..." },
+        { monoBold, "RECORDING" },
+        { monoBold, "BROWSE" },
+        { monoBold, "<" },
+        { monoBold, ">" },
+        { monoBold, "REVERB" },
+        { monoBold, "DELAY" },
+        { monoBold, "1/4" },
+        { monoBold, "1/8" },
+        { monoBold, "1/16" },
+        { monoBold, "1/32" },
+        { monoBold, "CLASSIC" },
+        { monoBold, "PHONE" },
+        { monoBold, "CHORUS" },
+        { monoBold, "TREMOLO" },
+        { monoBold, "PING-PONG" },
+        { monoBold, "DOT" },
+        { monoBold, "TRIP" },
+        { monoBold, "+ WORD" },
+        { monoBold, "LISTEN" },
+        { monoBold, "WORD LEN" },
+        { monoBold, "LENGTH" },
+        { monoBold, "REPEATS" },
+        { monoBold, "SWELL" },
+        { monoBold, "TONE" },
+        { monoBold, "WIDTH" },
+        { monoBold, "DRIVE" },
+        { monoBold, "LEVEL" },
+        { monoBold, "BPM" },
+        { monoBold, "HOST 100" },
+        { monoBold, "350 ms" },
+        { monoBold, "-24.0 dB" },
+        { monoBold, "-0.50" },
+        { monoBold, "140.5" },
+        { monoBold, "WORD" },
+        { monoBold, "RISER" },
+        { monoBold, "SHAPE" },
+        { monoBold, "RESULT" },
+        { monoBold, "RISER WAV" },
 
         // The toggle, the status and file lines of the strips, the header and the riser summary.
-        { monoRegular, "SYNC" }, { monoRegular, "WORD" }, { monoRegular, "RECORDING..." },
+        { monoRegular, "SYNC" },
+        { monoRegular, "WORD" },
+        { monoRegular, "RECORDING..." },
         { monoRegular, "ARMED: play the vocal" },
         { monoRegular, "CAPTURE 21.07.45   ·   12 ONSETS   ·   WORD AT 350 ms   ·   click the wave to move it" },
         { monoRegular, "COULD NOT READ TAKE.WAV: TRY A WAV, AIFF, FLAC OR MP3" },
         { monoRegular, "REVERB 8x1/16 CLASSIC 140bpm  ·  1.50 s  ·  DRAG OUT, DROP ITS END ON THE WORD" },
-        { monoRegular, "DELAY 16x1/32d PING-PONG 60bpm" }, { monoRegular, "REVERB 3x1/4t PHONE 200bpm" },
-        { monoRegular, "DELAY 1x1/8 CHORUS 99bpm" }, { monoRegular, "REVERB 2x?t TREMOLO 141bpm" },
+        { monoRegular, "DELAY 16x1/32d PING-PONG 60bpm" },
+        { monoRegular, "REVERB 3x1/4t PHONE 200bpm" },
+        { monoRegular, "DELAY 1x1/8 CHORUS 99bpm" },
+        { monoRegular, "REVERB 2x?t TREMOLO 141bpm" },
         { monoRegular, "LUNOPTIC · V1.0.0   ·   100 BPM FROM HOST" },
         { monoRegular, "HOST TEMPO OUT OF RANGE, KNOB 140 BPM" },
-        { monoRegular, "8 × 1/16 dotted  ·  857 ms" }, { monoRegular, "16 × 1/32 triplet  ·  1.29 s" },
+        { monoRegular, "8 × 1/16 dotted  ·  857 ms" },
+        { monoRegular, "16 × 1/32 triplet  ·  1.29 s" },
 
         // Section subtitles, hints, the tagline and the mode descriptions.
-        { barlow, "the syllable the riser lands on" }, { barlow, "reversed, rendered, reversed back" },
-        { barlow, "how it sits in the mix" }, { barlow, "24-bit stereo WAV" },
-        { barlow, "release to load it" }, { barlow, "recording the word..." },
+        { barlow, "the syllable the riser lands on" },
+        { barlow, "reversed, rendered, reversed back" },
+        { barlow, "how it sits in the mix" },
+        { barlow, "24-bit stereo WAV" },
+        { barlow, "release to load it" },
+        { barlow, "recording the word..." },
         { barlow, "armed: play the vocal, the next thing that sounds is the word" },
         { barlow, "CAPTURE the vocal from the track, or drop a wav, mp3, aiff or flac here" },
         { barlow, "could not read take.wav: try a wav, aiff, flac or mp3" },
@@ -141,7 +179,7 @@ namespace
     // Painting helpers for the arrow caption: which columns of an image hold any ink.
     struct ColumnRun
     {
-        int start, end; // end exclusive
+        int start, end;  // end exclusive
     };
 
     std::vector<ColumnRun> inkedColumnRuns (const juce::Image& image)
@@ -208,7 +246,7 @@ namespace
 
         return rows;
     }
-} // namespace
+}  // namespace
 
 TEST (EmbeddedFonts, LoadWithTheirFamilyAndStyleAndShareOneTypefacePerGetter)
 {
@@ -262,9 +300,9 @@ TEST (EmbeddedFonts, EveryCharacterOfTheEditorsTextsHasAGlyphInTheFontThatDrawsI
 
             for (auto character : juce::Array<juce::juce_wchar> (string.toUTF32().getAddress(), string.length()))
                 EXPECT_TRUE (hasOwnGlyph (typeface, character))
-                    << "U+" << juce::String::toHexString ((int) character).paddedLeft ('0', 4).toUpperCase()
-                    << " '" << juce::String::charToString (character) << "' in " << faceName (font) << ", text \""
-                    << string << "\"";
+                    << "U+" << juce::String::toHexString ((int) character).paddedLeft ('0', 4).toUpperCase() << " '"
+                    << juce::String::charToString (character) << "' in " << faceName (font) << ", text \"" << string
+                    << "\"";
         }
     }
 }
@@ -299,19 +337,20 @@ TEST (ArrowCaption, CaptionSitsWhereTheWholeTextWouldAndTheArrowTakesTheGlyphsPl
         const auto font = spaceMonoBoldFont (c.height).withExtraKerningFactor (0.12f);
         const juce::Rectangle<float> area (0.0f, 0.0f, (float) c.width, (float) c.chipHeight);
 
-        const auto withArrow = edittest::paintedImage (c.width, c.chipHeight, [&] (juce::Graphics& g)
-        {
-            drawArrowCaption (g, area, "RISER WAV", font, Palette::cream);
-        });
+        const auto withArrow = edittest::paintedImage (
+            c.width, c.chipHeight,
+            [&] (juce::Graphics& g) { drawArrowCaption (g, area, "RISER WAV", font, Palette::cream); });
 
         // What drawText makes of the same text: the arrow's place holds the font's box glyph.
-        const auto asText = edittest::paintedImage (c.width, c.chipHeight, [&] (juce::Graphics& g)
-        {
-            g.setColour (Palette::cream);
-            g.setFont (font);
-            g.drawText (juce::String::charToString (captionArrow) + " RISER WAV", area, juce::Justification::centred,
-                        true);
-        });
+        const auto asText = edittest::paintedImage (c.width, c.chipHeight,
+                                                    [&] (juce::Graphics& g)
+                                                    {
+                                                        g.setColour (Palette::cream);
+                                                        g.setFont (font);
+                                                        g.drawText (juce::String::charToString (captionArrow)
+                                                                        + " RISER WAV",
+                                                                    area, juce::Justification::centred, true);
+                                                    });
 
         if (! c.arrowShown)
         {
@@ -353,10 +392,11 @@ TEST (ArrowCaption, ArrowIsAHeadOverTwoDashesAsTallAsTheCapitals)
 {
     // Four times the chip's size, so that the head and the dashes are several pixels each.
     const auto font = spaceMonoBoldFont (42.0f).withExtraKerningFactor (0.12f);
-    const auto image = edittest::paintedImage (496, 104, [&] (juce::Graphics& g)
-    {
-        drawArrowCaption (g, { 0.0f, 0.0f, 496.0f, 104.0f }, "RISER WAV", font, Palette::cream);
-    });
+    const auto image = edittest::paintedImage (
+        496, 104,
+        [&] (juce::Graphics& g) {
+            drawArrowCaption (g, { 0.0f, 0.0f, 496.0f, 104.0f }, "RISER WAV", font, Palette::cream);
+        });
 
     const auto columns = inkedColumnRuns (image);
     ASSERT_GE (columns.size(), 2u);

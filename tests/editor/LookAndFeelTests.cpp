@@ -16,19 +16,18 @@ namespace
 
     juce::Image magnified (int width, int height, const std::function<void (juce::Graphics&)>& draw)
     {
-        return edittest::paintedImage (width * magnification, height * magnification, [&draw] (juce::Graphics& g)
-        {
-            g.addTransform (juce::AffineTransform::scale ((float) magnification));
-            draw (g);
-        });
+        return edittest::paintedImage (width * magnification, height * magnification,
+                                       [&draw] (juce::Graphics& g)
+                                       {
+                                           g.addTransform (juce::AffineTransform::scale ((float) magnification));
+                                           draw (g);
+                                       });
     }
 
     juce::Image magnifiedComponent (juce::Component& component)
     {
-        return magnified (component.getWidth(), component.getHeight(), [&component] (juce::Graphics& g)
-        {
-            component.paintEntireComponent (g, true);
-        });
+        return magnified (component.getWidth(), component.getHeight(),
+                          [&component] (juce::Graphics& g) { component.paintEntireComponent (g, true); });
     }
 
     /** The pixel whose top-left corner lies at the point (x, y) in component units. */
@@ -44,19 +43,17 @@ namespace
         const auto alphaError = std::abs ((int) actual.getAlpha() - (int) expected.getAlpha());
         const auto channelTolerance = 2 + 128 / juce::jmax (1, (int) expected.getAlpha());
         const auto within = [channelTolerance] (juce::uint8 a, juce::uint8 b)
-        {
-            return std::abs ((int) a - (int) b) <= channelTolerance;
-        };
+        { return std::abs ((int) a - (int) b) <= channelTolerance; };
         const auto channelsMatch = expected.getAlpha() == 0
-                                || (within (actual.getRed(), expected.getRed())
-                                    && within (actual.getGreen(), expected.getGreen())
-                                    && within (actual.getBlue(), expected.getBlue()));
+                                   || (within (actual.getRed(), expected.getRed())
+                                       && within (actual.getGreen(), expected.getGreen())
+                                       && within (actual.getBlue(), expected.getBlue()));
 
         if (alphaError <= 2 && channelsMatch)
             return testing::AssertionSuccess();
 
-        return testing::AssertionFailure() << "pixel " << actual.toDisplayString (true) << ", expected "
-                                           << expected.toDisplayString (true);
+        return testing::AssertionFailure()
+               << "pixel " << actual.toDisplayString (true) << ", expected " << expected.toDisplayString (true);
     }
 
     /** The most opaque pixel inside an area in component units: a text's solid stroke. */
@@ -76,15 +73,15 @@ namespace
     testing::AssertionResult fontIs (const juce::Font& font, const juce::Font& face, float height, float kerning)
     {
         if (font.getTypefacePtr() != face.getTypefacePtr())
-            return testing::AssertionFailure() << "typeface " << font.getTypefaceName() << " "
-                                               << font.getTypefaceStyle() << ", expected " << face.getTypefaceName()
-                                               << " " << face.getTypefaceStyle();
+            return testing::AssertionFailure()
+                   << "typeface " << font.getTypefaceName() << " " << font.getTypefaceStyle() << ", expected "
+                   << face.getTypefaceName() << " " << face.getTypefaceStyle();
 
         if (std::abs (font.getHeight() - height) > 1.0e-5f
             || std::abs (font.getExtraKerningFactor() - kerning) > 1.0e-6f)
-            return testing::AssertionFailure() << "height " << font.getHeight() << " kerning "
-                                               << font.getExtraKerningFactor() << ", expected " << height << " "
-                                               << kerning;
+            return testing::AssertionFailure()
+                   << "height " << font.getHeight() << " kerning " << font.getExtraKerningFactor() << ", expected "
+                   << height << " " << kerning;
 
         return testing::AssertionSuccess();
     }
@@ -94,7 +91,7 @@ namespace
     protected:
         QuorrelLookAndFeel lookAndFeel;
     };
-} // namespace
+}  // namespace
 
 TEST_F (LookAndFeelTest, StockWidgetsPaintInThePalette)
 {
@@ -102,11 +99,12 @@ TEST_F (LookAndFeelTest, StockWidgetsPaintInThePalette)
     // toggle's tick, the knob's fill and the buttons' texts have tests of their own below.
     const auto menuItem = [this] (bool highlighted)
     {
-        return magnified (100, 24, [this, highlighted] (juce::Graphics& g)
-        {
-            lookAndFeel.drawPopupMenuItem (g, { 0, 0, 100, 24 }, false, true, highlighted, false, false, "MMM", {},
-                                           nullptr, nullptr);
-        });
+        return magnified (100, 24,
+                          [this, highlighted] (juce::Graphics& g)
+                          {
+                              lookAndFeel.drawPopupMenuItem (g, { 0, 0, 100, 24 }, false, true, highlighted, false,
+                                                             false, "MMM", {}, nullptr, nullptr);
+                          });
     };
 
     juce::Label label ({}, "MMM");
@@ -122,14 +120,12 @@ TEST_F (LookAndFeelTest, StockWidgetsPaintInThePalette)
     box.setSize (120, 24);
     auto* boxText = dynamic_cast<juce::Label*> (box.getChildComponent (0));
     ASSERT_NE (boxText, nullptr);
-    EXPECT_TRUE (sameColour (mostOpaquePixel (magnifiedComponent (*boxText), boxText->getLocalBounds()),
-                             Palette::cream))
+    EXPECT_TRUE (
+        sameColour (mostOpaquePixel (magnifiedComponent (*boxText), boxText->getLocalBounds()), Palette::cream))
         << "combo box text";
 
-    const auto menu = magnified (100, 24, [this] (juce::Graphics& g)
-    {
-        lookAndFeel.drawPopupMenuBackground (g, 100, 24);
-    });
+    const auto menu = magnified (100, 24,
+                                 [this] (juce::Graphics& g) { lookAndFeel.drawPopupMenuBackground (g, 100, 24); });
     EXPECT_TRUE (sameColour (pixelAt (menu, 10.0f, 10.0f), Palette::panel)) << "menu background";
     EXPECT_TRUE (sameColour (mostOpaquePixel (menuItem (false), { 0, 0, 100, 24 }), Palette::cream)) << "menu item";
 
@@ -137,10 +133,10 @@ TEST_F (LookAndFeelTest, StockWidgetsPaintInThePalette)
     EXPECT_TRUE (sameColour (pixelAt (highlighted, 2.0f, 2.0f), Palette::pink.withAlpha (0.22f))) << "highlight";
     EXPECT_TRUE (sameColour (mostOpaquePixel (highlighted, { 0, 0, 100, 24 }), Palette::cream)) << "highlighted text";
 
-    const auto header = magnified (100, 24, [this] (juce::Graphics& g)
-    {
-        lookAndFeel.drawPopupMenuSectionHeader (g, { 0, 0, 100, 24 }, "MMM");
-    });
+    const auto header = magnified (100, 24,
+                                   [this] (juce::Graphics& g) {
+                                       lookAndFeel.drawPopupMenuSectionHeader (g, { 0, 0, 100, 24 }, "MMM");
+                                   });
     EXPECT_TRUE (sameColour (mostOpaquePixel (header, { 0, 0, 100, 24 }), Palette::gold)) << "menu header";
 
     // An editor without focus: a well in its plain outline.
@@ -257,16 +253,14 @@ TEST_F (LookAndFeelTest, PopupAndComboBoxFonts)
 TEST_F (LookAndFeelTest, ComboBoxIsAWellWithAGoldArrow)
 {
     juce::ComboBox box;
-    const auto image = magnified (120, 24, [&] (juce::Graphics& g)
-    {
-        lookAndFeel.drawComboBox (g, 120, 24, false, 0, 0, 120, 24, box);
-    });
+    const auto image = magnified (
+        120, 24, [&] (juce::Graphics& g) { lookAndFeel.drawComboBox (g, 120, 24, false, 0, 0, 120, 24, box); });
 
     EXPECT_TRUE (sameColour (pixelAt (image, 30.0f, 12.0f), Palette::well));
     EXPECT_TRUE (sameColour (pixelAt (image, 0.5f, 12.0f), Palette::outline));
     EXPECT_TRUE (sameColour (pixelAt (image, 0.0f, 12.0f), juce::Colours::transparentBlack));
-    EXPECT_TRUE (sameColour (pixelAt (image, 107.0f, 14.5f), Palette::gold));   // just above its tip
-    EXPECT_TRUE (sameColour (pixelAt (image, 107.0f, 16.0f), Palette::well));   // below its tip
+    EXPECT_TRUE (sameColour (pixelAt (image, 107.0f, 14.5f), Palette::gold));  // just above its tip
+    EXPECT_TRUE (sameColour (pixelAt (image, 107.0f, 16.0f), Palette::well));  // below its tip
 }
 
 TEST_F (LookAndFeelTest, ButtonBackgroundColourFollowsStateSettingAndColour)
@@ -302,7 +296,13 @@ TEST_F (LookAndFeelTest, ButtonBackgroundColourFollowsStateSettingAndColour)
         { "pink, hovered", false, false, Palette::pink, over, true, Palette::pink.brighter (0.08f), Palette::pinkDark },
         { "pink, pressed", false, false, Palette::pink, down, true, Palette::pink, Palette::pinkDark },
         { "setting, on, hovered", true, true, {}, over, true, Palette::purple.brighter (0.08f), Palette::purpleDark },
-        { "setting, on, disabled", true, true, {}, normal, false, Palette::purple.withAlpha (0.4f),
+        { "setting, on, disabled",
+          true,
+          true,
+          {},
+          normal,
+          false,
+          Palette::purple.withAlpha (0.4f),
           Palette::purpleDark.withAlpha (0.4f) },
         { "plain, disabled", false, false, {}, normal, false, none, plainOutline.withMultipliedAlpha (0.4f) },
     };
@@ -391,8 +391,8 @@ TEST_F (LookAndFeelTest, ToggleButtonShowsAGlowingDiamondWhenOnAndAnOutlineWhenO
         EXPECT_TRUE (sameColour (pixelAt (image, 6.5f, 10.0f), row.centre)) << row.name << ": centre";
         EXPECT_TRUE (sameColour (pixelAt (image, row.edgePoint.x, row.edgePoint.y), row.edge)) << row.name << ": edge";
         EXPECT_TRUE (sameColour (pixelAt (image, 13.0f, 10.0f), row.glow)) << row.name << ": glow";
-        EXPECT_TRUE (sameColour (pixelAt (image, 14.5f, 10.0f), juce::Colours::transparentBlack)) << row.name
-                                                                                                  << ": past glow";
+        EXPECT_TRUE (sameColour (pixelAt (image, 14.5f, 10.0f), juce::Colours::transparentBlack))
+            << row.name << ": past glow";
         EXPECT_TRUE (sameColour (mostOpaquePixel (image, { 18, 0, 62, 20 }), row.text)) << row.name << ": text";
     }
 }
@@ -438,9 +438,7 @@ TEST_F (LookAndFeelTest, RotaryKnobDrawsTrackValueArcCapAndPointer)
     // pointer points straight up. Centre (42, 27), arc radius 23, line width 3.25, cap 18.
     const auto quarter = juce::MathConstants<float>::halfPi / 2.0f;
     const auto onArc = [] (float angle, float radius)
-    {
-        return juce::Point<float> (42.0f + radius * std::sin (angle), 27.0f - radius * std::cos (angle));
-    };
+    { return juce::Point<float> (42.0f + radius * std::sin (angle), 27.0f - radius * std::cos (angle)); };
 
     for (const auto enabled : { true, false })
     {
@@ -448,22 +446,24 @@ TEST_F (LookAndFeelTest, RotaryKnobDrawsTrackValueArcCapAndPointer)
         slider.setLookAndFeel (&lookAndFeel);
         slider.setEnabled (enabled);
 
-        const auto image = magnified (84, 54, [&] (juce::Graphics& g)
-        {
-            lookAndFeel.drawRotarySlider (g, 0, 0, 84, 54, 0.5f, -juce::MathConstants<float>::halfPi,
-                                          juce::MathConstants<float>::halfPi, slider);
-        });
+        const auto image = magnified (84, 54,
+                                      [&] (juce::Graphics& g)
+                                      {
+                                          lookAndFeel.drawRotarySlider (g, 0, 0, 84, 54, 0.5f,
+                                                                        -juce::MathConstants<float>::halfPi,
+                                                                        juce::MathConstants<float>::halfPi, slider);
+                                      });
 
         const auto pixel = [&image] (juce::Point<float> p) { return pixelAt (image, p.x, p.y); };
         const auto name = enabled ? "enabled" : "disabled";
 
         EXPECT_TRUE (sameColour (pixel (onArc (-quarter, 23.0f)), Palette::purple)) << name << ": value arc";
-        EXPECT_TRUE (sameColour (pixel (onArc (-quarter, 25.6f)), Palette::purple.withAlpha (0.28f))) << name
-                                                                                                     << ": halo";
+        EXPECT_TRUE (sameColour (pixel (onArc (-quarter, 25.6f)), Palette::purple.withAlpha (0.28f)))
+            << name << ": halo";
         EXPECT_TRUE (sameColour (pixel (onArc (quarter, 23.0f)), Palette::outline)) << name << ": track";
         EXPECT_TRUE (sameColour (pixel (onArc (quarter, 24.2f)), Palette::outline)) << name << ": track edge";
-        EXPECT_TRUE (sameColour (pixel (onArc (quarter, 25.1f)), juce::Colours::transparentBlack)) << name
-                                                                                                  << ": past track";
+        EXPECT_TRUE (sameColour (pixel (onArc (quarter, 25.1f)), juce::Colours::transparentBlack))
+            << name << ": past track";
         EXPECT_TRUE (sameColour (pixelAt (image, 42.0f, 45.0f), Palette::outline)) << name << ": cap outline";
 
         // The cap's light spot, half its radius above the centre, lies under the pointer.
@@ -503,10 +503,8 @@ TEST_F (LookAndFeelTest, CornerResizerDrawsThreeGoldStrokes)
 
     for (const auto& row : table)
     {
-        const auto image = magnified (16, 16, [&] (juce::Graphics& g)
-        {
-            lookAndFeel.drawCornerResizer (g, 16, 16, row.over, row.dragging);
-        });
+        const auto image = magnified (
+            16, 16, [&] (juce::Graphics& g) { lookAndFeel.drawCornerResizer (g, 16, 16, row.over, row.dragging); });
 
         // The stroke at d runs from (16 - d, 14.5) to (14.5, 16 - d) and crosses the diagonal
         // at (30.5 - d) / 2; between the strokes and beyond the third the corner stays clear.

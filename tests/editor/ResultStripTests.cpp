@@ -43,14 +43,15 @@ namespace
     juce::Image textOverFill (const juce::String& text, const juce::Font& font, juce::Colour colour,
                               juce::Rectangle<int> area, juce::Justification justification)
     {
-        return edittest::paintedImage (stripWidth, stripHeight, [&] (juce::Graphics& g)
-        {
-            g.setColour (Palette::well.withAlpha (0.8f));
-            g.fillRect (0, 0, stripWidth, stripHeight);
-            g.setColour (colour);
-            g.setFont (font);
-            g.drawText (text, area, justification, true);
-        });
+        return edittest::paintedImage (stripWidth, stripHeight,
+                                       [&] (juce::Graphics& g)
+                                       {
+                                           g.setColour (Palette::well.withAlpha (0.8f));
+                                           g.fillRect (0, 0, stripWidth, stripHeight);
+                                           g.setColour (colour);
+                                           g.setFont (font);
+                                           g.drawText (text, area, justification, true);
+                                       });
     }
 
     class ResultStripTest : public testing::Test
@@ -75,7 +76,7 @@ namespace
         CaldervaneProcessor processor;
         ResultStrip strip { processor };
     };
-} // namespace
+}  // namespace
 
 TEST_F (ResultStripTest, ShowsTheHintAndDragsNothingUntilSomethingIsRendered)
 {
@@ -91,7 +92,8 @@ TEST_F (ResultStripTest, ShowsTheHintAndDragsNothingUntilSomethingIsRendered)
         { "before the first render", [] (CaldervaneProcessor&) {} },
         { "after a render of no source", [] (CaldervaneProcessor& p) { p.rebuildRiser(); } },
         { "a render of length 0", [] (CaldervaneProcessor& p) { p.result = handMadeRender (0, 100, 800); } },
-        { "a length without a buffer", [] (CaldervaneProcessor& p)
+        { "a length without a buffer",
+          [] (CaldervaneProcessor& p)
           {
               p.result = handMadeRender (1000, 100, 800);
               p.result.buffer = nullptr;
@@ -168,8 +170,8 @@ TEST_F (ResultStripTest, PlayHeadFollowsThePreviewOnlyWhilePlaying)
         int position;
         int expectedX;  // -1: no play head
     } table[] = {
-        { true, 0, areaLeft },           { true, 250, areaLeft + 250 }, { true, 1999, areaLeft + 1000 },
-        { true, -300, areaLeft },        { false, 250, -1 },
+        { true, 0, areaLeft }, { true, 250, areaLeft + 250 }, { true, 1999, areaLeft + 1000 }, { true, -300, areaLeft },
+        { false, 250, -1 },
     };
 
     for (const auto& row : table)
@@ -220,11 +222,12 @@ TEST_F (ResultStripTest, EmptyAndTinySizesPaint)
     for (const auto size : { juce::Point<int> (0, 0), { 1, 1 }, { 12, 12 }, { 13, 3 }, { 5, 100 }, { 300, 8 } })
     {
         strip.setSize (size.x, size.y);
-        const auto image = edittest::paintedImage (400, 120, [this] (juce::Graphics& g)
-        {
-            g.reduceClipRegion (strip.getLocalBounds());
-            strip.paint (g);
-        });
+        const auto image = edittest::paintedImage (400, 120,
+                                                   [this] (juce::Graphics& g)
+                                                   {
+                                                       g.reduceClipRegion (strip.getLocalBounds());
+                                                       strip.paint (g);
+                                                   });
 
         EXPECT_EQ (edittest::paintedPixels (image), size.x * size.y) << size.toString();
     }

@@ -28,13 +28,14 @@ namespace
     juce::Image wellWithText (const juce::Component& strip, const juce::String& text, const juce::Font& font,
                               juce::Colour colour, juce::Rectangle<int> area, juce::Justification justification)
     {
-        return edittest::paintedImage (strip.getWidth(), strip.getHeight(), [&] (juce::Graphics& g)
-        {
-            g.fillAll (Palette::well);
-            g.setColour (colour);
-            g.setFont (font);
-            g.drawText (text, area, justification, true);
-        });
+        return edittest::paintedImage (strip.getWidth(), strip.getHeight(),
+                                       [&] (juce::Graphics& g)
+                                       {
+                                           g.fillAll (Palette::well);
+                                           g.setColour (colour);
+                                           g.setFont (font);
+                                           g.drawText (text, area, justification, true);
+                                       });
     }
 
     /** True when the status line above the wave reads text (its part clear of the outline and the drips). */
@@ -62,20 +63,22 @@ namespace
     {
         const auto width = strip.getWidth();
         const auto height = strip.getHeight();
-        const auto expected = edittest::paintedImage (width, height, [&] (juce::Graphics& g)
-        {
-            g.fillAll (Palette::well);
-            g.setColour (colour);
-            g.strokePath (roughRectPath (strip.getLocalBounds().toFloat().reduced (0.5f), 5, 1.6f, 14.0f),
-                          juce::PathStrokeType (thickness, juce::PathStrokeType::mitered,
-                                                juce::PathStrokeType::butt));
-        });
+        const auto expected = edittest::paintedImage (
+            width, height,
+            [&] (juce::Graphics& g)
+            {
+                g.fillAll (Palette::well);
+                g.setColour (colour);
+                g.strokePath (
+                    roughRectPath (strip.getLocalBounds().toFloat().reduced (0.5f), 5, 1.6f, 14.0f),
+                    juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+            });
         const auto image = edittest::paintedComponent (strip);
         const auto lower = height / 2;
 
         return edittest::sameRegion (image, expected, { 0, height - 4, width, 4 })
-            && edittest::sameRegion (image, expected, { 0, lower, 4, height - lower })
-            && edittest::sameRegion (image, expected, { width - 4, lower, 4, height - lower });
+               && edittest::sameRegion (image, expected, { 0, lower, 4, height - lower })
+               && edittest::sameRegion (image, expected, { width - 4, lower, 4, height - lower });
     }
 
     void click (SourceStrip& strip, int x, juce::ModifierKeys modifiers, bool dragged = false)
@@ -125,7 +128,7 @@ namespace
         juce::String sourceLine() const
         {
             return "TAKE ONE" + dot + juce::String ((int) processor.onsets.size()) + " ONSETS" + dot + "WORD AT "
-                 + formatDuration (processor.wordStart / rate) + dot + "click the wave to move it";
+                   + formatDuration (processor.wordStart / rate) + dot + "click the wave to move it";
         }
 
         proctest::TempFolder folder;
@@ -133,7 +136,7 @@ namespace
         juce::uint32 now = 1000;  // the fixture strip's clock, moved by hand
         SourceStrip strip { processor, [this] { return now; } };
     };
-} // namespace
+}  // namespace
 
 TEST_F (SourceStripTest, HintWithoutSourceFollowsFailureDragAndCapture)
 {
@@ -312,9 +315,21 @@ TEST_F (SourceStripTest, ClickPlacesTheWordStartAtTheSampleUnderTheMouse)
     {
         int width, x, sample;
     } table[] = {
-        { stripWidth, -5, 0 }, { stripWidth, 0, 0 }, { stripWidth, 8, 0 }, { stripWidth, 179, 11025 },
-        { stripWidth, 350, 22050 }, { stripWidth, 691, 44035 }, { stripWidth, 692, last }, { stripWidth, 5000, last },
-        { 18, 9, 22050 }, { 17, 9, last }, { 16, 9, last }, { 16, 8, 0 }, { 16, 3, 0 }, { 5, 9, last }, { 0, 0, 0 },
+        { stripWidth, -5, 0 },
+        { stripWidth, 0, 0 },
+        { stripWidth, 8, 0 },
+        { stripWidth, 179, 11025 },
+        { stripWidth, 350, 22050 },
+        { stripWidth, 691, 44035 },
+        { stripWidth, 692, last },
+        { stripWidth, 5000, last },
+        { 18, 9, 22050 },
+        { 17, 9, last },
+        { 16, 9, last },
+        { 16, 8, 0 },
+        { 16, 3, 0 },
+        { 5, 9, last },
+        { 0, 0, 0 },
         { 0, 40, last },
     };
 
@@ -350,10 +365,12 @@ TEST_F (SourceStripTest, AcceptsDragsWhoseFirstFileHasAReadableExtension)
         const char* path;
         bool supported;
     } table[] = {
-        { "/words/take.wav", true },      { "/words/TAKE.WAV", true },     { "/words/take.Flac", true },
-        { "/words/take.aiff", true },     { "/words/take.mp3", true },     { "/words/take.ogg", true },
-        { "/words/take.two.aif", true },  { "/words/take", false },        { "/words/take.txt", false },
-        { "/words/take.", false },        { "/words/take.wav.txt", false }, { "/words.wav/take", false },
+        { "/words/take.wav", true },      { "/words/TAKE.WAV", true },
+        { "/words/take.Flac", true },     { "/words/take.aiff", true },
+        { "/words/take.mp3", true },      { "/words/take.ogg", true },
+        { "/words/take.two.aif", true },  { "/words/take", false },
+        { "/words/take.txt", false },     { "/words/take.", false },
+        { "/words/take.wav.txt", false }, { "/words.wav/take", false },
         { "/words/take.flac2", false },   { "", false },
     };
 
@@ -392,12 +409,14 @@ TEST_F (SourceStripTest, WaveMarksLandOnTheirSamples)
     loadWord();
     const auto blend = [] (juce::Colour colour)
     {
-        return edittest::paintedImage (1, 1, [colour] (juce::Graphics& g)
-        {
-            g.fillAll (Palette::well);
-            g.setColour (colour);
-            g.fillRect (0, 0, 1, 1);
-        }).getPixelAt (0, 0);
+        return edittest::paintedImage (1, 1,
+                                       [colour] (juce::Graphics& g)
+                                       {
+                                           g.fillAll (Palette::well);
+                                           g.setColour (colour);
+                                           g.fillRect (0, 0, 1, 1);
+                                       })
+            .getPixelAt (0, 0);
     };
     const auto tick = blend (Palette::purpleLight.withAlpha (0.7f));
 

@@ -72,9 +72,9 @@ namespace statecheck
 
             if (std::abs (restored - current) > 1.0e-4f * (range.end - range.start))
                 return "the saved state restores " + id + " as " + juce::String (restored) + ", not "
-                     + juce::String (current);
+                       + juce::String (current);
         }
 
         return {};
     }
-} // namespace statecheck
+}  // namespace statecheck

@@ -36,19 +36,19 @@ namespace
         {
             CaldervaneProcessor processor;
             written = loadWord (processor, words, "word.wav", proctest::burstWord (wordRate, 0.5, { 0.05, 0.3 }))
-                   && writeState (processor, folder, "word.state") && written;
+                      && writeState (processor, folder, "word.state") && written;
         }
 
         {
             CaldervaneProcessor processor;
             written = loadWord (processor, words, "loud.wav",
                                 proctest::burstWord (wordRate, 0.4, { 0.02, 0.2 }, 2, 4.0f))
-                   && written;
+                      && written;
 
             const std::pair<juce::String, float> settings[] {
-                { ParamIDs::mode, 1.0f }, { ParamIDs::count, 16.0f }, { ParamIDs::grid, 3.0f },
-                { ParamIDs::dot, 1.0f }, { ParamIDs::character, 4.0f }, { ParamIDs::sync, 0.0f },
-                { ParamIDs::bpm, 200.0f }, { ParamIDs::word, 1.0f }, { ParamIDs::level, -12.0f },
+                { ParamIDs::mode, 1.0f },  { ParamIDs::count, 16.0f },    { ParamIDs::grid, 3.0f },
+                { ParamIDs::dot, 1.0f },   { ParamIDs::character, 4.0f }, { ParamIDs::sync, 0.0f },
+                { ParamIDs::bpm, 200.0f }, { ParamIDs::word, 1.0f },      { ParamIDs::level, -12.0f },
             };
 
             for (const auto& [id, value] : settings)
@@ -63,19 +63,19 @@ namespace
             proctest::processConstant (hosted.processor, 256);
             proctest::runInBlocks (hosted.processor, proctest::burstWord (wordRate, 0.8, { 0.02 }), 256);
             written = writeState (hosted.processor, folder, "captured-word.state")
-                   && hosted.processor.source.getNumSamples() > 0 && written;
+                      && hosted.processor.source.getNumSamples() > 0 && written;
         }
 
         {
             // The word's file is gone once the seeds exist, so the fuzzer never reads it again.
             CaldervaneProcessor processor;
             written = loadWord (processor, words, "long.wav", proctest::burstWord (wordRate, 10.5, { 0.5, 5.0 }))
-                   && writeState (processor, folder, "long-word.state") && written;
+                      && writeState (processor, folder, "long-word.state") && written;
         }
 
         return written;
     }
-} // namespace
+}  // namespace
 
 int main (int argc, char** argv)
 {

@@ -39,7 +39,7 @@ namespace
         std::fprintf (stderr, "state fuzz fault: %s\n", fault.toRawUTF8());
         std::abort();
     }
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

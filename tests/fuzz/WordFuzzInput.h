@@ -15,4 +15,4 @@ namespace wordfuzz
 
         return all;
     }
-} // namespace wordfuzz
+}  // namespace wordfuzz

@@ -16,11 +16,11 @@ namespace
     };
 
     const Seed seeds[] = {
-        { "8-bit", ".wav", 8000.0, 1, 8 },      { "16-bit", ".wav", 11025.0, 2, 16 },
-        { "24-bit", ".wav", 8000.0, 1, 24 },    { "float", ".wav", 8000.0, 2, 32 },
-        { "16-bit", ".aif", 8000.0, 1, 16 },    { "24-bit", ".aiff", 8000.0, 2, 24 },
-        { "16-bit", ".flac", 8000.0, 1, 16 },   { "24-bit", ".flac", 12000.0, 2, 24 },
-        { "mono", ".ogg", 8000.0, 1, 16 },      { "stereo", ".ogg", 16000.0, 2, 16 },
+        { "8-bit", ".wav", 8000.0, 1, 8 },    { "16-bit", ".wav", 11025.0, 2, 16 },
+        { "24-bit", ".wav", 8000.0, 1, 24 },  { "float", ".wav", 8000.0, 2, 32 },
+        { "16-bit", ".aif", 8000.0, 1, 16 },  { "24-bit", ".aiff", 8000.0, 2, 24 },
+        { "16-bit", ".flac", 8000.0, 1, 16 }, { "24-bit", ".flac", 12000.0, 2, 24 },
+        { "mono", ".ogg", 8000.0, 1, 16 },    { "stereo", ".ogg", 16000.0, 2, 16 },
     };
 
     /** The file behind its extension's byte, as the fuzzer reads its inputs. */
@@ -59,7 +59,7 @@ namespace
             const auto file = words.file (juce::String (seed.name) + seed.extension);
             const auto word = proctest::burstWord (seed.sampleRate, 0.08, { 0.01 }, seed.numChannels);
             written = proctest::writeAudioFile (file, word, seed.sampleRate, seed.bitsPerSample)
-                   && writeInput (folder, file.getFileName() + ".word", extensions, file) && written;
+                      && writeInput (folder, file.getFileName() + ".word", extensions, file) && written;
         }
 
         // MPEG-2.5 at 8 kHz, CBR with an Info header, and MPEG-1 at 32 kHz, VBR with a Xing header.
@@ -71,13 +71,13 @@ namespace
             const auto wav = words.file ("source.wav");
             const auto mp3 = words.file (juce::String ((int) sampleRate) + ".mp3");
             written = proctest::writeAudioFile (wav, proctest::burstWord (sampleRate, 0.1, { 0.01 }), sampleRate, 16)
-                   && writeMp3 (wav, mp3, mode) && writeInput (folder, mp3.getFileName() + ".word", extensions, mp3)
-                   && written;
+                      && writeMp3 (wav, mp3, mode) && writeInput (folder, mp3.getFileName() + ".word", extensions, mp3)
+                      && written;
         }
 
         return written;
     }
-} // namespace
+}  // namespace
 
 int main (int argc, char** argv)
 {

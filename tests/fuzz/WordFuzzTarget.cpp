@@ -45,12 +45,12 @@ namespace
 
         if (source.getNumChannels() != 2 || source.getNumSamples() < 256)
             return "a word of " + juce::String (source.getNumChannels()) + " channels and "
-                 + juce::String (source.getNumSamples()) + " samples";
+                   + juce::String (source.getNumSamples()) + " samples";
 
         if (! isUsableWordRate (processor.sourceSampleRate)
             || source.getNumSamples() > toSampleCount (processor.sourceSampleRate * 600.0))
             return "a word of " + juce::String (source.getNumSamples()) + " samples at "
-                 + juce::String (processor.sourceSampleRate) + " Hz";
+                   + juce::String (processor.sourceSampleRate) + " Hz";
 
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < source.getNumSamples(); ++i)
@@ -69,15 +69,15 @@ namespace
     {
         std::unique_ptr<juce::AudioFormatReader> reader (processor.formatManager.createReaderFor (file));
         const auto uncompressed = reader != nullptr
-                               && (reader->getFormatName() == "WAV file" || reader->getFormatName() == "AIFF file");
+                                  && (reader->getFormatName() == "WAV file" || reader->getFormatName() == "AIFF file");
 
         if (uncompressed && processor.source.getNumSamples() > file.getSize())
             return "a word of " + juce::String (processor.source.getNumSamples()) + " samples from "
-                 + juce::String (file.getSize()) + " bytes";
+                   + juce::String (file.getSize()) + " bytes";
 
         return {};
     }
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -63,7 +63,7 @@ namespace
         note();
         __libc_free (pointer);
     }
-} // namespace
+}  // namespace
 
 namespace allocationcounting
 {
@@ -78,7 +78,7 @@ namespace allocationcounting
         counting = false;
         return calls;
     }
-} // namespace allocationcounting
+}  // namespace allocationcounting
 
 //==============================================================================
 extern "C"
@@ -131,12 +131,30 @@ extern "C"
 }
 
 //==============================================================================
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocateNoThrow (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocateNoThrow (size); }
-void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
+void* operator new (std::size_t size)
+{
+    return allocate (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return allocate (size);
+}
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocateNoThrow (size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocateNoThrow (size);
+}
+void* operator new (std::size_t size, std::align_val_t alignment)
+{
+    return allocateAligned (size, alignment);
+}
+void* operator new[] (std::size_t size, std::align_val_t alignment)
+{
+    return allocateAligned (size, alignment);
+}
 
 void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
@@ -148,15 +166,51 @@ void* operator new[] (std::size_t size, std::align_val_t alignment, const std::n
     return allocateAlignedNoThrow (size, alignment);
 }
 
-void operator delete (void* pointer) noexcept { release (pointer); }
-void operator delete[] (void* pointer) noexcept { release (pointer); }
-void operator delete (void* pointer, std::size_t) noexcept { release (pointer); }
-void operator delete[] (void* pointer, std::size_t) noexcept { release (pointer); }
-void operator delete (void* pointer, const std::nothrow_t&) noexcept { release (pointer); }
-void operator delete[] (void* pointer, const std::nothrow_t&) noexcept { release (pointer); }
-void operator delete (void* pointer, std::align_val_t) noexcept { release (pointer); }
-void operator delete[] (void* pointer, std::align_val_t) noexcept { release (pointer); }
-void operator delete (void* pointer, std::size_t, std::align_val_t) noexcept { release (pointer); }
-void operator delete[] (void* pointer, std::size_t, std::align_val_t) noexcept { release (pointer); }
-void operator delete (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { release (pointer); }
-void operator delete[] (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { release (pointer); }
+void operator delete (void* pointer) noexcept
+{
+    release (pointer);
+}
+void operator delete[] (void* pointer) noexcept
+{
+    release (pointer);
+}
+void operator delete (void* pointer, std::size_t) noexcept
+{
+    release (pointer);
+}
+void operator delete[] (void* pointer, std::size_t) noexcept
+{
+    release (pointer);
+}
+void operator delete (void* pointer, const std::nothrow_t&) noexcept
+{
+    release (pointer);
+}
+void operator delete[] (void* pointer, const std::nothrow_t&) noexcept
+{
+    release (pointer);
+}
+void operator delete (void* pointer, std::align_val_t) noexcept
+{
+    release (pointer);
+}
+void operator delete[] (void* pointer, std::align_val_t) noexcept
+{
+    release (pointer);
+}
+void operator delete (void* pointer, std::size_t, std::align_val_t) noexcept
+{
+    release (pointer);
+}
+void operator delete[] (void* pointer, std::size_t, std::align_val_t) noexcept
+{
+    release (pointer);
+}
+void operator delete (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    release (pointer);
+}
+void operator delete[] (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    release (pointer);
+}

@@ -20,4 +20,4 @@ namespace allocationcounting
         fn();
         return stop();
     }
-} // namespace allocationcounting
+}  // namespace allocationcounting

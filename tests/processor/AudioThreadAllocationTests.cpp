@@ -20,7 +20,10 @@ namespace
         processBlock calls are counted; everything a message thread does runs in between. */
     struct AudioThread : HostedProcessor
     {
-        AudioThread() : HostedProcessor (126.0, rate, blockSize) {}
+        AudioThread()
+            : HostedProcessor (126.0, rate, blockSize)
+        {
+        }
 
         /** Processes blocks of input made by fill (block, index) and returns the allocation calls. */
         template <typename Fill>
@@ -39,46 +42,106 @@ namespace
 
         std::int64_t runConstant (int numBlocks, float value)
         {
-            return run (numBlocks, [value] (juce::AudioBuffer<float>& buffer, int)
-            {
-                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-                    juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), value, buffer.getNumSamples());
-            });
+            return run (numBlocks,
+                        [value] (juce::AudioBuffer<float>& buffer, int)
+                        {
+                            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                                juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), value,
+                                                                   buffer.getNumSamples());
+                        });
         }
 
         std::int64_t runSine (int numBlocks, float level)
         {
-            return run (numBlocks, [level] (juce::AudioBuffer<float>& buffer, int b)
-            {
-                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-                    for (int i = 0; i < buffer.getNumSamples(); ++i)
-                        buffer.setSample (channel, i, level * std::sin (0.05f * (float) (b * blockSize + i)));
-            });
+            return run (numBlocks,
+                        [level] (juce::AudioBuffer<float>& buffer, int b)
+                        {
+                            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                                    buffer.setSample (channel, i,
+                                                      level * std::sin (0.05f * (float) (b * blockSize + i)));
+                        });
         }
 
         juce::AudioBuffer<float> block { 2, blockSize };
         juce::MidiBuffer midi;
     };
-} // namespace
+}  // namespace
 
 TEST (AllocationCounting, CountsEveryKindOfAllocationOnTheCountingThreadOnly)
 {
     using Fn = void (*)();
 
     const std::pair<const char*, Fn> cases[] = {
-        { "new", [] { sink = ::operator new (24); ::operator delete (sink); } },
-        { "new[]", [] { sink = ::operator new[] (24); ::operator delete[] (sink); } },
-        { "sized delete", [] { sink = ::operator new (24); ::operator delete (sink, 24); } },
-        { "nothrow new", [] { sink = ::operator new (24, std::nothrow); ::operator delete (sink, std::nothrow); } },
-        { "aligned new", [] { sink = ::operator new (64, std::align_val_t (64));
-                              ::operator delete (sink, std::align_val_t (64)); } },
-        { "malloc", [] { sink = std::malloc (24); std::free (sink); } },
-        { "calloc", [] { sink = std::calloc (3, 8); std::free (sink); } },
-        { "realloc", [] { sink = std::realloc (nullptr, 24); sink = std::realloc (sink, 4096); std::free (sink); } },
-        { "aligned_alloc", [] { sink = std::aligned_alloc (64, 128); std::free (sink); } },
+        { "new",
+          []
+          {
+              sink = ::operator new (24);
+              ::operator delete (sink);
+          } },
+        { "new[]",
+          []
+          {
+              sink = ::operator new[] (24);
+              ::operator delete[] (sink);
+          } },
+        { "sized delete",
+          []
+          {
+              sink = ::operator new (24);
+              ::operator delete (sink, 24);
+          } },
+        { "nothrow new",
+          []
+          {
+              sink = ::operator new (24, std::nothrow);
+              ::operator delete (sink, std::nothrow);
+          } },
+        { "aligned new",
+          []
+          {
+              sink = ::operator new (64, std::align_val_t (64));
+              ::operator delete (sink, std::align_val_t (64));
+          } },
+        { "malloc",
+          []
+          {
+              sink = std::malloc (24);
+              std::free (sink);
+          } },
+        { "calloc",
+          []
+          {
+              sink = std::calloc (3, 8);
+              std::free (sink);
+          } },
+        { "realloc",
+          []
+          {
+              sink = std::realloc (nullptr, 24);
+              sink = std::realloc (sink, 4096);
+              std::free (sink);
+          } },
+        { "aligned_alloc",
+          []
+          {
+              sink = std::aligned_alloc (64, 128);
+              std::free (sink);
+          } },
         { "make_shared", [] { sink = std::make_shared<juce::AudioBuffer<float>> (2, 16).get(); } },
-        { "a buffer that grows", [] { juce::AudioBuffer<float> buffer (2, 16); buffer.setSize (2, 8192, true); } },
-        { "a string", [] { juce::String text ("capture "); text << 12; sink = &text; } },
+        { "a buffer that grows",
+          []
+          {
+              juce::AudioBuffer<float> buffer (2, 16);
+              buffer.setSize (2, 8192, true);
+          } },
+        { "a string",
+          []
+          {
+              juce::String text ("capture ");
+              text << 12;
+              sink = &text;
+          } },
     };
 
     for (const auto& [name, fn] : cases)
@@ -91,7 +154,12 @@ TEST (AllocationCounting, CountsEveryKindOfAllocationOnTheCountingThreadOnly)
     // Between regions nothing is counted, and another thread's calls never are.
     EXPECT_EQ (allocationcounting::callsDuring ([] {}), 0);
 
-    std::thread other ([] { sink = std::malloc (24); std::free (sink); });
+    std::thread other (
+        []
+        {
+            sink = std::malloc (24);
+            std::free (sink);
+        });
     EXPECT_EQ (allocationcounting::callsDuring ([&other] { other.join(); }), 0);
 }
 
@@ -187,14 +255,15 @@ TEST (AudioThreadAllocation, ParameterAutomationFromTheAudioThreadNeitherAllocat
 
     for (int step = 0; step < 40; ++step)
     {
-        calls += allocationcounting::callsDuring ([&processor, step]
-        {
-            for (auto* parameter : processor.getParameters())
+        calls += allocationcounting::callsDuring (
+            [&processor, step]
             {
-                const auto tenths = (step * 7 + parameter->getParameterIndex() * 3) % 11;
-                parameter->setValueNotifyingHost ((float) tenths / 10.0f);
-            }
-        });
+                for (auto* parameter : processor.getParameters())
+                {
+                    const auto tenths = (step * 7 + parameter->getParameterIndex() * 3) % 11;
+                    parameter->setValueNotifyingHost ((float) tenths / 10.0f);
+                }
+            });
 
         calls += audio.runConstant (1, 0.0f);
     }

@@ -21,15 +21,9 @@ namespace
     /** A processor prepared at the test rate, with the capture armed by its first block. */
     struct Capture
     {
-        explicit Capture (double sampleRate = rate)
-        {
-            processor.prepareToPlay (sampleRate, 512);
-        }
+        explicit Capture (double sampleRate = rate) { processor.prepareToPlay (sampleRate, 512); }
 
-        void arm()
-        {
-            processor.setArmed (true);
-        }
+        void arm() { processor.setArmed (true); }
 
         void feed (const juce::AudioBuffer<float>& signal, int blockSize = 512)
         {
@@ -57,15 +51,16 @@ namespace
     /** A loud burst of burstLength samples (distinct values), then silence. */
     juce::AudioBuffer<float> burstThenSilence (int burstLength, int silenceLength)
     {
-        return stereo (burstLength + silenceLength, [burstLength] (int channel, int i)
-        {
-            if (i >= burstLength)
-                return 0.0f;
+        return stereo (burstLength + silenceLength,
+                       [burstLength] (int channel, int i)
+                       {
+                           if (i >= burstLength)
+                               return 0.0f;
 
-            return (channel == 0 ? 0.5f : -0.4f) + 0.00001f * (float) (i % 1000);
-        });
+                           return (channel == 0 ? 0.5f : -0.4f) + 0.00001f * (float) (i % 1000);
+                       });
     }
-} // namespace
+}  // namespace
 
 TEST (Capture, WordStartsWithTheTriggerFrameWhenTheRingIsEmpty)
 {
@@ -73,9 +68,7 @@ TEST (Capture, WordStartsWithTheTriggerFrameWhenTheRingIsEmpty)
     capture.arm();
 
     const auto block = stereo (3, [] (int channel, int i)
-    {
-        return (i == 0 ? 0.5f : 0.2f * (float) i) * (channel == 0 ? 1.0f : -1.0f);
-    });
+                               { return (i == 0 ? 0.5f : 0.2f * (float) i) * (channel == 0 ? 1.0f : -1.0f); });
     capture.feed (block);
 
     EXPECT_EQ (capture.state(), CaptureState::recording);
@@ -94,16 +87,17 @@ TEST (Capture, FullRingBecomesThePreRollEndingWithTheTriggerFrame)
     // Quiet, all different, for longer than the ring; the loud frame is on the right only.
     const int quietFrames = ring + 137;
     const auto quiet = [] (int channel, int i) { return (channel == 0 ? 2.0e-6f : -1.5e-6f) * (float) (i + 1); };
-    const auto signal = stereo (quietFrames + 2, [&] (int channel, int i)
-    {
-        if (i == quietFrames)
-            return channel == 0 ? 0.001f : -0.9f;
+    const auto signal = stereo (quietFrames + 2,
+                                [&] (int channel, int i)
+                                {
+                                    if (i == quietFrames)
+                                        return channel == 0 ? 0.001f : -0.9f;
 
-        if (i == quietFrames + 1)
-            return channel == 0 ? 0.4f : 0.3f;
+                                    if (i == quietFrames + 1)
+                                        return channel == 0 ? 0.4f : 0.3f;
 
-        return quiet (channel, i);
-    });
+                                    return quiet (channel, i);
+                                });
 
     capture.feed (signal, 100);
 
@@ -242,10 +236,9 @@ TEST (Capture, EndsAtEightSecondsLessTheQuietBeyondTheTail)
 
         // Sound past the end too: the block with the last frame ends the capture.
         const auto loudFrames = capacity - c.quietAtEnd;
-        capture.feed (stereo (capacity + 1000, [&] (int, int i)
-        {
-            return i < loudFrames || i >= capacity ? 0.25f : 0.0f;
-        }), 4096);
+        capture.feed (
+            stereo (capacity + 1000, [&] (int, int i) { return i < loudFrames || i >= capacity ? 0.25f : 0.0f; }),
+            4096);
 
         EXPECT_EQ (capture.state(), CaptureState::captured);
         EXPECT_EQ (capture.processor.recordedLength, c.expectedLength);
@@ -421,13 +414,14 @@ TEST (Capture, ReadsTheFirstTwoChannelsOnly)
     {
         Capture capture;
         capture.arm();
-        const auto wide = makeSignal (4, 60, [] (int channel, int i)
-        {
-            if (channel >= 2)
-                return 0.9f;
+        const auto wide = makeSignal (4, 60,
+                                      [] (int channel, int i)
+                                      {
+                                          if (channel >= 2)
+                                              return 0.9f;
 
-            return i < 20 ? 0.0f : (channel == 0 ? 0.001f * (float) i : -0.5f);
-        });
+                                          return i < 20 ? 0.0f : (channel == 0 ? 0.001f * (float) i : -0.5f);
+                                      });
         capture.feed (wide);
 
         // The 20 quiet frames are the pre-roll, frame 20 triggers on channel 0.

@@ -22,15 +22,9 @@ namespace
     /** HOME, and with it the documents folder, pointed at an empty folder for one test. */
     struct ScopedHome
     {
-        ScopedHome()
-        {
-            setenv ("HOME", home.folder.getFullPathName().toRawUTF8(), 1);
-        }
+        ScopedHome() { setenv ("HOME", home.folder.getFullPathName().toRawUTF8(), 1); }
 
-        ~ScopedHome()
-        {
-            setenv ("HOME", previous.toRawUTF8(), 1);
-        }
+        ~ScopedHome() { setenv ("HOME", previous.toRawUTF8(), 1); }
 
         juce::File documents() const { return home.folder.getChildFile ("Documents"); }
         juce::File caldervane() const { return documents().getChildFile ("Caldervane"); }
@@ -65,7 +59,10 @@ namespace
     /** A processor in a host at hostRate, with its own documents folder and word files. */
     struct Exporter
     {
-        explicit Exporter (double hostRate = rate) : hosted ({}, hostRate, 512) {}
+        explicit Exporter (double hostRate = rate)
+            : hosted ({}, hostRate, 512)
+        {
+        }
 
         /** Loads a small word of bursts as name.wav and renders it. */
         void load (const juce::String& name, double sampleRate = rate, bool render = true)
@@ -93,7 +90,7 @@ namespace
         juce::String expectedName (const juce::String& stamp, const juce::String& tag) const
         {
             return riserFileBase (processor.result.sourceName, processor.result.description) + "_" + stamp + "_" + tag
-                 + ".wav";
+                   + ".wav";
         }
 
         ScopedHome home;
@@ -167,7 +164,7 @@ namespace
         EXPECT_TRUE (limitSet);
         return file;
     }
-} // namespace
+}  // namespace
 
 //==============================================================================
 TEST (Export, WritesTheRiserAs24BitStereoAtTheWordRate)
@@ -204,9 +201,9 @@ TEST (Export, NamesTheFileAfterWordDescriptionTimeAndTag)
 
 TEST (Export, FileBaseIsALegalVisibleNameOfAtMost120CharactersAnd200Bytes)
 {
-    const auto euro = juce::String::charToString ((juce::juce_wchar) 0x20ac);  // 3 bytes in UTF-8
-    const auto eAcute = juce::String::charToString ((juce::juce_wchar) 0xe9);    // 2 bytes
-    const auto grin = juce::String::charToString ((juce::juce_wchar) 0x1f600); // 4 bytes
+    const auto euro = juce::String::charToString ((juce::juce_wchar) 0x20ac);   // 3 bytes in UTF-8
+    const auto eAcute = juce::String::charToString ((juce::juce_wchar) 0xe9);   // 2 bytes
+    const auto grin = juce::String::charToString ((juce::juce_wchar) 0x1f600);  // 4 bytes
     const juce::String defaults ("REVERB 8x1/16 CLASSIC 140bpm");
     const juce::String riser (" riser REVERB 8x1-16 CLASSIC 140bpm");
 
@@ -222,7 +219,8 @@ TEST (Export, FileBaseIsALegalVisibleNameOfAtMost120CharactersAnd200Bytes)
         { juce::String::repeatedString ("x", 130), defaults, juce::String::repeatedString ("x", 120) },
         { "  padded  ", defaults, "padded  " + riser },
         { "vo\tx\n\r" + juce::String::charToString (1) + juce::String::charToString (0x7f)
-              + juce::String::charToString (0x85), defaults, "vox" + riser },
+              + juce::String::charToString (0x85),
+          defaults, "vox" + riser },
         { "...hidden", defaults, "hidden" + riser },
         { ". . dots", defaults, "dots" + riser },
         { "take.2", defaults, "take.2" + riser },
@@ -527,8 +525,7 @@ TEST (Export, FileCutShortAnywhereFailsAndKeepsTheLastExport)
 TEST (Export, FractionalWordRateIsWrittenAsTheNearestWholeRate)
 {
     const std::pair<double, double> cases[] = {
-        { 44100.0, 44100.0 }, { 44100.4, 44100.0 },
-        { 44100.5, 44100.0 },  // halves go to the even neighbour
+        { 44100.0, 44100.0 }, { 44100.4, 44100.0 }, { 44100.5, 44100.0 },  // halves go to the even neighbour
         { 44100.6, 44101.0 }, { 47999.5, 48000.0 }, { 8000.5, 8000.0 },
     };
 

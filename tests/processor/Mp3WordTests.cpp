@@ -27,25 +27,44 @@ namespace
         juce::StringArray (*command) (const juce::File& wav, const juce::File& mp3, double sampleRate);
     };
 
-    juce::String kilohertz (double sampleRate) { return juce::String (sampleRate / 1000.0); }
+    juce::String kilohertz (double sampleRate)
+    {
+        return juce::String (sampleRate / 1000.0);
+    }
 
     // lame would pick a lower rate for a low bit rate of its own accord.
     const Mp3Kind mp3Kinds[] = {
-        { "CBR with an Info header", [] (const juce::File& wav, const juce::File& mp3, double sampleRate)
+        { "CBR with an Info header",
+          [] (const juce::File& wav, const juce::File& mp3, double sampleRate)
           {
-              return juce::StringArray { "lame", "--quiet", "-b", "64", "--resample", kilohertz (sampleRate),
-                                         wav.getFullPathName(), mp3.getFullPathName() };
-          } },
-        { "VBR with a Xing header", [] (const juce::File& wav, const juce::File& mp3, double sampleRate)
-          {
-              return juce::StringArray { "lame", "--quiet", "-V", "4", "--resample", kilohertz (sampleRate),
-                                         wav.getFullPathName(), mp3.getFullPathName() };
-          } },
-        { "CBR behind an ID3v2 tag", [] (const juce::File& wav, const juce::File& mp3, double)
-          {
-              return juce::StringArray { "ffmpeg", "-loglevel", "error", "-y", "-i", wav.getFullPathName(),
-                                         "-c:a", "libmp3lame", "-b:a", "64k", "-metadata", "title=word",
+              return juce::StringArray { "lame",
+                                         "--quiet",
+                                         "-b",
+                                         "64",
+                                         "--resample",
+                                         kilohertz (sampleRate),
+                                         wav.getFullPathName(),
                                          mp3.getFullPathName() };
+          } },
+        { "VBR with a Xing header",
+          [] (const juce::File& wav, const juce::File& mp3, double sampleRate)
+          {
+              return juce::StringArray { "lame",
+                                         "--quiet",
+                                         "-V",
+                                         "4",
+                                         "--resample",
+                                         kilohertz (sampleRate),
+                                         wav.getFullPathName(),
+                                         mp3.getFullPathName() };
+          } },
+        { "CBR behind an ID3v2 tag",
+          [] (const juce::File& wav, const juce::File& mp3, double)
+          {
+              return juce::StringArray {
+                  "ffmpeg",     "-loglevel", "error", "-y",        "-i",         wav.getFullPathName(), "-c:a",
+                  "libmp3lame", "-b:a",      "64k",   "-metadata", "title=word", mp3.getFullPathName()
+              };
           } },
     };
 
@@ -58,7 +77,7 @@ namespace
         EXPECT_TRUE (runTool (kind.command (wav, mp3, sampleRate)));
         return mp3;
     }
-} // namespace
+}  // namespace
 
 TEST (Mp3Words, EveryRateKeepsTheWordsLengthAndPlace)
 {
@@ -113,12 +132,14 @@ TEST (Mp3Words, DamagedMp3IsRefusedOrReadAsFarAsItGoes)
     const Case cases[] = {
         { "cut in half", [] (juce::MemoryBlock& bytes) { bytes.setSize (bytes.getSize() / 2); } },
         { "cut after 300 bytes", [] (juce::MemoryBlock& bytes) { bytes.setSize (300); } },
-        { "every 61st byte flipped", [] (juce::MemoryBlock& bytes)
+        { "every 61st byte flipped",
+          [] (juce::MemoryBlock& bytes)
           {
               for (size_t i = 200; i < bytes.getSize(); i += 61)
                   bytes[i] = (char) ~bytes[i];
           } },
-        { "every frame marked as intensity stereo", [] (juce::MemoryBlock& bytes)
+        { "every frame marked as intensity stereo",
+          [] (juce::MemoryBlock& bytes)
           {
               auto* data = static_cast<juce::uint8*> (bytes.getData());
 
@@ -126,8 +147,8 @@ TEST (Mp3Words, DamagedMp3IsRefusedOrReadAsFarAsItGoes)
                   if (data[i] == 0xff && (data[i + 1] & 0xe0) == 0xe0)
                       data[i + 3] = (juce::uint8) (0x70 | (data[i + 3] & 0x0f));  // joint stereo, intensity on
           } },
-        { "garbage after the first kilobyte", [] (juce::MemoryBlock& bytes)
-          {
+        { "garbage after the first kilobyte",
+          [] (juce::MemoryBlock& bytes) {
               juce::Random (3).fillBitsRandomly (static_cast<char*> (bytes.getData()) + 1024, bytes.getSize() - 1024);
           } },
     };

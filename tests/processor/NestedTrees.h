@@ -28,4 +28,4 @@ namespace proctest
 
         return value;
     }
-} // namespace proctest
+}  // namespace proctest

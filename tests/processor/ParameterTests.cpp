@@ -32,8 +32,15 @@ namespace
             { "grid", "Grid", Kind::choice, { "1/4", "1/8", "1/16", "1/32" }, 0, 3, 1, 1, 2 },
             { "dot", "Dotted", Kind::toggle, {}, 0, 1, 1, 1, 0 },
             { "trip", "Triplet", Kind::toggle, {}, 0, 1, 1, 1, 0 },
-            { "character", "Character", Kind::choice, { "CLASSIC", "PHONE", "CHORUS", "TREMOLO", "PING-PONG" },
-              0, 4, 1, 1, 0 },
+            { "character",
+              "Character",
+              Kind::choice,
+              { "CLASSIC", "PHONE", "CHORUS", "TREMOLO", "PING-PONG" },
+              0,
+              4,
+              1,
+              1,
+              0 },
             { "swell", "Swell", Kind::floating, {}, 0, 1, 0.01f, 1, 0.5f },
             { "tone", "Tone", Kind::floating, {}, -1, 1, 0.01f, 1, 0 },
             { "width", "Width", Kind::floating, {}, 0, 2, 0.01f, 1, 1 },
@@ -55,21 +62,36 @@ namespace
         const auto settings = processor.getRenderSettings();
         const juce::String name (id);
 
-        if (name == "mode")      return settings.mode;
-        if (name == "count")     return settings.count;
-        if (name == "grid")      return settings.grid;
-        if (name == "dot")       return settings.dotted ? 1.0 : 0.0;
-        if (name == "trip")      return settings.triplet ? 1.0 : 0.0;
-        if (name == "character") return settings.character;
-        if (name == "swell")     return settings.swell;
-        if (name == "tone")      return settings.tone;
-        if (name == "width")     return settings.width;
-        if (name == "drive")     return settings.drive;
-        if (name == "word")      return settings.includeWord ? 1.0 : 0.0;
-        if (name == "level")     return settings.levelDb;
-        if (name == "bpm")       return settings.bpm;
-        if (name == "sync")      return processor.getTempoSource();
-        if (name == "wordLen")   return processor.getWordLengthSamples();
+        if (name == "mode")
+            return settings.mode;
+        if (name == "count")
+            return settings.count;
+        if (name == "grid")
+            return settings.grid;
+        if (name == "dot")
+            return settings.dotted ? 1.0 : 0.0;
+        if (name == "trip")
+            return settings.triplet ? 1.0 : 0.0;
+        if (name == "character")
+            return settings.character;
+        if (name == "swell")
+            return settings.swell;
+        if (name == "tone")
+            return settings.tone;
+        if (name == "width")
+            return settings.width;
+        if (name == "drive")
+            return settings.drive;
+        if (name == "word")
+            return settings.includeWord ? 1.0 : 0.0;
+        if (name == "level")
+            return settings.levelDb;
+        if (name == "bpm")
+            return settings.bpm;
+        if (name == "sync")
+            return processor.getTempoSource();
+        if (name == "wordLen")
+            return processor.getWordLengthSamples();
 
         ADD_FAILURE() << "no reading for " << id;
         return 0.0;
@@ -88,7 +110,7 @@ namespace
 
         return layout;
     }
-} // namespace
+}  // namespace
 
 TEST (Parameters, LayoutHoldsTheFifteenParametersInOrder)
 {
@@ -318,7 +340,7 @@ TEST (Parameters, ValuesOutsideTheRangeAreClamped)
         { "character", true, 1.0e10f, 4 },
         { "dot", true, 3.0f, 1 },
         { "swell", true, -1.0f, 0.0 },
-        { "tone", true, infinityF, 0.0 },   // not finite: the default
+        { "tone", true, infinityF, 0.0 },  // not finite: the default
         { "width", true, 7.0f, 2.0 },
         { "level", true, 12.0f, 0.0 },
         { "bpm", true, 1000.0f, 200.0 },

@@ -28,18 +28,17 @@ namespace
     /** The incoming audio: small, different on each channel, never silent. */
     juce::AudioBuffer<float> inputSignal (int numChannels, int numSamples)
     {
-        return makeSignal (numChannels, numSamples, [] (int channel, int i)
-        {
-            return 0.01f * (float) (channel + 1) + 0.001f * (float) (i % 7);
-        });
+        return makeSignal (numChannels, numSamples,
+                           [] (int channel, int i)
+                           { return 0.01f * (float) (channel + 1) + 0.001f * (float) (i % 7); });
     }
 
     /** The expected output when the preview plays from host position start: linear interpolation
         at t = p x ratio until the read reaches the preview's last sample. numPlayed receives the
         number of samples that got the preview. */
     juce::AudioBuffer<float> expectedMix (const juce::AudioBuffer<float>& input,
-                                          const juce::AudioBuffer<float>& preview,
-                                          double ratio, int start, int* numPlayed = nullptr)
+                                          const juce::AudioBuffer<float>& preview, double ratio, int start,
+                                          int* numPlayed = nullptr)
     {
         auto output = makeSignal (input.getNumChannels(), input.getNumSamples(),
                                   [&input] (int channel, int i) { return input.getSample (channel, i); });
@@ -77,7 +76,7 @@ namespace
                 ASSERT_EQ (actual.getSample (channel, i), expected.getSample (channel, i))
                     << "channel " << channel << ", sample " << i;
     }
-} // namespace
+}  // namespace
 
 TEST (Preview, NothingIsAddedWhileNoPreviewPlays)
 {
@@ -212,10 +211,9 @@ TEST (Preview, OutputWithoutAnInputStartsFromSilence)
     // Whatever the host or its wrapper left in the output channels, up to float's limit and NaN.
     const auto garbage = [] (int numChannels, int numSamples)
     {
-        return makeSignal (numChannels, numSamples, [] (int channel, int i)
-        {
-            return i % 3 == 0 ? notANumberF : (channel == 0 ? 3.0e38f : -1.0e20f);
-        });
+        return makeSignal (numChannels, numSamples,
+                           [] (int channel, int i)
+                           { return i % 3 == 0 ? notANumberF : (channel == 0 ? 3.0e38f : -1.0e20f); });
     };
 
     for (const auto& output : { Set::stereo(), Set::mono() })
@@ -251,13 +249,11 @@ TEST (Preview, NewerRenderContinuesAtTheClampedPositionOrStops)
 
     // After 1000 host samples: the position stays, or moves back to the new riser's last sample.
     const Case cases[] = {
-        { 44100.0, 3000, 1000 },
-        { 44100.0, 1002, 1000 },
+        { 44100.0, 3000, 1000 }, { 44100.0, 1002, 1000 },
         { 44100.0, 1001, 1000 },  // ends at once: its last sample is at 1000
-        { 44100.0, 500, 499 },
-        { 22050.0, 600, 1000 },
-        { 22050.0, 400, 798 },    // (400 - 1) / 0.5
-        { 48000.0, 1000, 917 },   // (1000 - 1) / (48000 / 44100) = 917.8
+        { 44100.0, 500, 499 },   { 22050.0, 600, 1000 },
+        { 22050.0, 400, 798 },   // (400 - 1) / 0.5
+        { 48000.0, 1000, 917 },  // (1000 - 1) / (48000 / 44100) = 917.8
     };
 
     const auto first = makePreview (4000);

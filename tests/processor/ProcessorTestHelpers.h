@@ -125,11 +125,14 @@ namespace proctest
     /** A riser-like test preview whose samples all differ, so that a wrong read index shows. */
     inline std::shared_ptr<juce::AudioBuffer<float>> makePreview (int numSamples, float scale = 1.0f)
     {
-        return makeShared (makeSignal (2, numSamples, [scale] (int channel, int i)
-        {
-            return scale * (channel == 0 ? 0.25f * std::sin (0.013f * (float) i) + 0.0001f * (float) (i % 97)
-                                         : -0.2f * std::cos (0.007f * (float) i) + 0.3f);
-        }));
+        return makeShared (makeSignal (2, numSamples,
+                                       [scale] (int channel, int i)
+                                       {
+                                           return scale
+                                                  * (channel == 0 ? 0.25f * std::sin (0.013f * (float) i)
+                                                                        + 0.0001f * (float) (i % 97)
+                                                                  : -0.2f * std::cos (0.007f * (float) i) + 0.3f);
+                                       }));
     }
 
     /** Sets a parameter to a value in its own range, as a host or the editor does. */
@@ -148,4 +151,4 @@ namespace proctest
     {
         return processor.apvts.getRawParameterValue (parameterID)->load();
     }
-} // namespace proctest
+}  // namespace proctest

@@ -79,10 +79,12 @@ TEST (Render, StepAndBuildSamplesFollowTheWordRate)
     };
 
     const Case cases[] = {
-        { 44100.0, {}, 4725, 8 * 4725 },                     // 44100 x 15 / 140, exact
-        { 48000.0, {}, 5143, 8 * 5143 },                     // 5142.857... rounded
-        { 48000.0, { { ParamIDs::grid, 0.0f }, { ParamIDs::dot, 1.0f }, { ParamIDs::count, 3.0f } },
-          30857, 3 * 30857 },                                // 1.5 x 60 / 140 x 48000 = 30857.14...
+        { 44100.0, {}, 4725, 8 * 4725 },  // 44100 x 15 / 140, exact
+        { 48000.0, {}, 5143, 8 * 5143 },  // 5142.857... rounded
+        { 48000.0,
+          { { ParamIDs::grid, 0.0f }, { ParamIDs::dot, 1.0f }, { ParamIDs::count, 3.0f } },
+          30857,
+          3 * 30857 },  // 1.5 x 60 / 140 x 48000 = 30857.14...
     };
 
     for (const auto& c : cases)

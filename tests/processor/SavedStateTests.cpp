@@ -14,8 +14,14 @@ namespace
     constexpr double rate = 44100.0;
 
     // Two words that cannot be mistaken for each other: the embedded one and the one on disk.
-    juce::AudioBuffer<float> alphaWord() { return burstWord (rate, 0.4, { 0.05, 0.2 }); }
-    juce::AudioBuffer<float> betaWord() { return burstWord (48000.0, 0.5, { 0.1 }, 2, 0.3f); }
+    juce::AudioBuffer<float> alphaWord()
+    {
+        return burstWord (rate, 0.4, { 0.05, 0.2 });
+    }
+    juce::AudioBuffer<float> betaWord()
+    {
+        return burstWord (48000.0, 0.5, { 0.1 }, 2, 0.3f);
+    }
 
     /** Writes the word to the file and makes it the processor's word, as a dropped file does. */
     bool loadWord (CaldervaneProcessor& processor, const juce::File& file, const juce::AudioBuffer<float>& word,
@@ -95,7 +101,7 @@ namespace
         std::thread host ([&] { processor.setStateInformation (state.getData(), (int) state.getSize()); });
         host.join();
     }
-} // namespace
+}  // namespace
 
 TEST (SavedState, RoundTripIntoAFreshProcessor)
 {
@@ -107,11 +113,11 @@ TEST (SavedState, RoundTripIntoAFreshProcessor)
 
     // Away from every default; Word Length last, since a word start move derives it.
     const Setting settings[] = {
-        { ParamIDs::mode, 1.0f },      { ParamIDs::count, 3.0f },  { ParamIDs::grid, 0.0f },
-        { ParamIDs::dot, 1.0f },       { ParamIDs::trip, 0.0f },   { ParamIDs::character, 3.0f },
-        { ParamIDs::swell, 0.25f },    { ParamIDs::tone, -0.4f },  { ParamIDs::width, 1.5f },
-        { ParamIDs::drive, 0.3f },     { ParamIDs::word, 1.0f },   { ParamIDs::level, -6.5f },
-        { ParamIDs::bpm, 97.5f },      { ParamIDs::sync, 0.0f },   { ParamIDs::wordLen, 777.0f },
+        { ParamIDs::mode, 1.0f },   { ParamIDs::count, 3.0f }, { ParamIDs::grid, 0.0f },
+        { ParamIDs::dot, 1.0f },    { ParamIDs::trip, 0.0f },  { ParamIDs::character, 3.0f },
+        { ParamIDs::swell, 0.25f }, { ParamIDs::tone, -0.4f }, { ParamIDs::width, 1.5f },
+        { ParamIDs::drive, 0.3f },  { ParamIDs::word, 1.0f },  { ParamIDs::level, -6.5f },
+        { ParamIDs::bpm, 97.5f },   { ParamIDs::sync, 0.0f },  { ParamIDs::wordLen, 777.0f },
     };
 
     TempFolder folder;
@@ -216,10 +222,9 @@ TEST (SavedState, StateWithoutAWordKeepsTheCurrentWord)
 TEST (SavedState, AnyFiniteGainAboveOneIsAppliedOnRestore)
 {
     // Whole 24-bit steps survive the stream exactly, so the restored samples show the gain exactly.
-    const auto quiet = makeSignal (2, (int) (rate * 0.3), [] (int channel, int i)
-    {
-        return (float) ((i * (channel == 0 ? 7 : 5)) % 17 - 8) * lsb24;
-    });
+    const auto quiet = makeSignal (2, (int) (rate * 0.3),
+                                   [] (int channel, int i)
+                                   { return (float) ((i * (channel == 0 ? 7 : 5)) % 17 - 8) * lsb24; });
     const auto flac = flacStream (quiet);
 
     struct Case
@@ -640,10 +645,17 @@ TEST (SavedState, KeysAreTheNamesOfTheSavedTree)
 {
     // Hosts keep these names in their projects: a key renamed here would orphan every saved one.
     const std::pair<juce::Identifier, const char*> keys[] = {
-        { Keys::stateType, "CALDERVANE" }, { Keys::parameter, "PARAM" },     { Keys::parameterID, "id" },
-        { Keys::parameterValue, "value" }, { Keys::sourcePath, "sourcePath" }, { Keys::wordStart, "wordStart" },
-        { Keys::sourceAudio, "SOURCE_AUDIO" }, { Keys::flac, "flac" },       { Keys::rate, "rate" },
-        { Keys::gain, "gain" },            { Keys::name, "name" },
+        { Keys::stateType, "CALDERVANE" },
+        { Keys::parameter, "PARAM" },
+        { Keys::parameterID, "id" },
+        { Keys::parameterValue, "value" },
+        { Keys::sourcePath, "sourcePath" },
+        { Keys::wordStart, "wordStart" },
+        { Keys::sourceAudio, "SOURCE_AUDIO" },
+        { Keys::flac, "flac" },
+        { Keys::rate, "rate" },
+        { Keys::gain, "gain" },
+        { Keys::name, "name" },
     };
 
     for (const auto& [key, text] : keys)
@@ -676,27 +688,35 @@ TEST (SavedState, PathFromAStateIsOpenedOnlyWhenItNamesARegularAudioFile)
         { "absolute path to a file", [] (const TempFolder& f) { return f.file ("other.wav").getFullPathName(); },
           true },
         { "relative path", [] (const TempFolder&) { return juce::String ("other.wav"); }, false },
-        { "home-relative path", [] (const TempFolder& f)
+        { "home-relative path",
+          [] (const TempFolder& f)
           {
               f.file ("other.wav").copyFileTo (juce::File ("~/other.wav"));
               return juce::String ("~/other.wav");
-          }, false },
+          },
+          false },
         { "missing file", [] (const TempFolder& f) { return f.file ("missing.wav").getFullPathName(); }, false },
-        { "folder", [] (const TempFolder& f)
+        { "folder",
+          [] (const TempFolder& f)
           {
               f.file ("folder.wav").createDirectory();
               return f.file ("folder.wav").getFullPathName();
-          }, false },
-        { "FIFO", [] (const TempFolder& f)
+          },
+          false },
+        { "FIFO",
+          [] (const TempFolder& f)
           {
               ::mkfifo (f.file ("pipe.wav").getFullPathName().toRawUTF8(), 0600);
               return f.file ("pipe.wav").getFullPathName();
-          }, false },
-        { "not an audio extension", [] (const TempFolder& f)
+          },
+          false },
+        { "not an audio extension",
+          [] (const TempFolder& f)
           {
               f.file ("other.wav").copyFileTo (f.file ("other.txt"));
               return f.file ("other.txt").getFullPathName();
-          }, false },
+          },
+          false },
     };
 
     for (const auto& c : cases)
@@ -712,8 +732,8 @@ TEST (SavedState, PathFromAStateIsOpenedOnlyWhenItNamesARegularAudioFile)
 
         const auto path = c.makePath (folder);
         const auto state = stateWith (path);
-        EXPECT_TRUE (returnsPromptly (juce::File (folder.folder.getChildFile (path)),
-                                      [&] { restoreState (processor, state); }));
+        EXPECT_TRUE (
+            returnsPromptly (juce::File (folder.folder.getChildFile (path)), [&] { restoreState (processor, state); }));
 
         EXPECT_EQ (processor.sourceName, c.opens ? "other" : "current");
         EXPECT_LE (maxDifference (processor.source, c.opens ? betaWord() : current), c.opens ? lsb24 : 0.0f);
@@ -739,10 +759,8 @@ TEST (SavedState, NonFiniteParameterValuesTakeTheirDefaults)
     };
 
     const Case cases[] = {
-        { ParamIDs::swell, 0.9f, notANumber, 0.5f },
-        { ParamIDs::bpm, 90.0f, infinity, 140.0f },
-        { ParamIDs::level, -12.0f, -infinity, -1.0f },
-        { ParamIDs::width, 0.2f, 1.0e39, 1.0f },  // beyond float
+        { ParamIDs::swell, 0.9f, notANumber, 0.5f },   { ParamIDs::bpm, 90.0f, infinity, 140.0f },
+        { ParamIDs::level, -12.0f, -infinity, -1.0f }, { ParamIDs::width, 0.2f, 1.0e39, 1.0f },  // beyond float
         { ParamIDs::tone, -1.0f, 0.25, 0.25f },
     };
 
@@ -834,7 +852,7 @@ namespace
     {
         return stateBytes (savedTree (processor).getChildWithName (Keys::sourceAudio));
     }
-} // namespace
+}  // namespace
 
 TEST (SavedState, WordlessStateAfterAnotherLoadSavesTheWordOnScreen)
 {
@@ -895,7 +913,7 @@ TEST (SavedState, StateWhoseFileIsGoneKeepsTheWordOnScreenInTheSave)
     struct Case
     {
         const char* label;
-        bool captured;      // else loaded from fileWord
+        bool captured;  // else loaded from fileWord
         bool fromHostThread;
     };
 
@@ -957,10 +975,9 @@ TEST (SavedState, StateWhoseFileIsGoneKeepsTheWordOnScreenInTheSave)
 TEST (SavedState, ReloadsKeepTheEmbeddedWordByteForByte)
 {
     // Loud enough that many positive samples lie at or above half scale.
-    const auto loud = makeSignal (2, (int) (rate * 0.5), [] (int channel, int i)
-    {
-        return (channel == 0 ? 0.9f : -0.8f) * std::sin (0.05f * (float) i);
-    });
+    const auto loud = makeSignal (2, (int) (rate * 0.5),
+                                  [] (int channel, int i)
+                                  { return (channel == 0 ? 0.9f : -0.8f) * std::sin (0.05f * (float) i); });
 
     struct Case
     {
@@ -970,11 +987,13 @@ TEST (SavedState, ReloadsKeepTheEmbeddedWordByteForByte)
     };
 
     const Case cases[] = {
-        { "file word at peak 0.9", [&loud] (CaldervaneProcessor& p, const TempFolder& f)
+        { "file word at peak 0.9",
+          [&loud] (CaldervaneProcessor& p, const TempFolder& f)
           {
               ASSERT_TRUE (writeAudioFile (f.file ("loud.wav"), loud, rate, 32));
               ASSERT_TRUE (p.loadSourceFile (f.file ("loud.wav"), true));
-          }, 1.0f },
+          },
+          1.0f },
         { "captured word at peak 3", [] (CaldervaneProcessor& p, const TempFolder&) { captureWord (p, 3.0f); }, 0.0f },
     };
 

@@ -158,7 +158,7 @@ namespace
         tree.setProperty (name, value, nullptr);
         return tree;
     }
-} // namespace
+}  // namespace
 
 TEST (StateReliability, EveryTruncationOfARealStateChangesNothing)
 {
@@ -211,8 +211,8 @@ TEST (StateReliability, AbsurdCountsSizesAndNestingChangeNothing)
         { "array length", withCompressedInt (withList, listLength, absurd) },
         { "negative array length", withCompressedInt (withList, listLength, -5) },
         { "trees nested too deep", stateBytes (withChain (real.tree.createCopy(), maxValueTreeStreamDepth)) },
-        { "arrays nested too deep", stateBytes (withRootProperty (real.tree, "deep",
-                                                                  nestedArrays (maxValueTreeStreamDepth))) },
+        { "arrays nested too deep",
+          stateBytes (withRootProperty (real.tree, "deep", nestedArrays (maxValueTreeStreamDepth))) },
     };
 
     for (const auto& [what, bytes] : cases)
@@ -229,22 +229,18 @@ TEST (StateReliability, HostileValuesLeaveAUsableProcessor)
     RealState real;
     ASSERT_TRUE (real.tree.isValid());
 
-    using Change = std::function<void (juce::ValueTree& root, juce::ValueTree& embedded)>;
+    using Change = std::function<void (juce::ValueTree & root, juce::ValueTree & embedded)>;
 
     const auto setEmbedded = [] (const juce::Identifier& property, juce::var value) -> Change
     {
         return [property, value] (juce::ValueTree&, juce::ValueTree& embedded)
-        {
-            embedded.setProperty (property, value, nullptr);
-        };
+        { embedded.setProperty (property, value, nullptr); };
     };
 
     const auto setRoot = [] (const juce::Identifier& property, juce::var value) -> Change
     {
         return [property, value] (juce::ValueTree& root, juce::ValueTree&)
-        {
-            root.setProperty (property, value, nullptr);
-        };
+        { root.setProperty (property, value, nullptr); };
     };
 
     const auto setEveryParameter = [] (juce::var value) -> Change
@@ -296,31 +292,34 @@ TEST (StateReliability, HostileValuesLeaveAUsableProcessor)
         { "name as binary", setEmbedded (Keys::name, garbage) },
         { "name NaN", setEmbedded (Keys::name, notANumber) },
         { "sourcePath NaN", setRoot (Keys::sourcePath, notANumber) },
-        { "a parameter's id NaN", [] (juce::ValueTree& root, juce::ValueTree&)
-          {
+        { "a parameter's id NaN",
+          [] (juce::ValueTree& root, juce::ValueTree&) {
               root.getChildWithProperty (Keys::parameterID, "tone")
                   .setProperty (Keys::parameterID, notANumber, nullptr);
           } },
-        { "an id NaN under a child of another type", [] (juce::ValueTree& root, juce::ValueTree&)
-          {
+        { "an id NaN under a child of another type",
+          [] (juce::ValueTree& root, juce::ValueTree&) {
               root.appendChild (juce::ValueTree ("OTHER", { { Keys::parameterID, notANumber } }), nullptr);
           } },
         { "sourcePath as binary", setRoot (Keys::sourcePath, garbage) },
-        { "sourcePath a folder", setRoot (Keys::sourcePath, juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                                             .getFullPathName()) },
-        { "two SOURCE_AUDIO children", [] (juce::ValueTree& root, juce::ValueTree& embedded)
+        { "sourcePath a folder",
+          setRoot (Keys::sourcePath, juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName()) },
+        { "two SOURCE_AUDIO children",
+          [] (juce::ValueTree& root, juce::ValueTree& embedded)
           {
               auto second = embedded.createCopy();
               second.setProperty (Keys::rate, notANumber, nullptr);
               root.addChild (second, 0, nullptr);
           } },
-        { "foreign root type", [] (juce::ValueTree& root, juce::ValueTree&)
+        { "foreign root type",
+          [] (juce::ValueTree& root, juce::ValueTree&)
           {
               juce::ValueTree foreign ("SOMETHING_ELSE");
               foreign.copyPropertiesAndChildrenFrom (root, nullptr);
               root = foreign;
           } },
-        { "duplicate and unknown PARAM children", [] (juce::ValueTree& root, juce::ValueTree&)
+        { "duplicate and unknown PARAM children",
+          [] (juce::ValueTree& root, juce::ValueTree&)
           {
               root.addChild (juce::ValueTree (Keys::parameter,
                                               { { Keys::parameterID, "mode" }, { Keys::parameterValue, notANumber } }),
@@ -330,17 +329,16 @@ TEST (StateReliability, HostileValuesLeaveAUsableProcessor)
                                 nullptr);
               root.appendChild (juce::ValueTree (Keys::parameter, { { Keys::parameterValue, 5.0 } }), nullptr);
           } },
-        { "a parameter's value under a child of another type", [] (juce::ValueTree& root, juce::ValueTree&)
+        { "a parameter's value under a child of another type",
+          [] (juce::ValueTree& root, juce::ValueTree&)
           {
               root.removeChild (root.getChildWithProperty (Keys::parameterID, "tone"), nullptr);
               root.appendChild (
                   juce::ValueTree ("PAoAM", { { Keys::parameterID, "tone" }, { Keys::parameterValue, notANumber } }),
                   nullptr);
           } },
-        { "trees nested at the bound", [] (juce::ValueTree& root, juce::ValueTree&)
-          {
-              withChain (root, maxValueTreeStreamDepth - 1);
-          } },
+        { "trees nested at the bound",
+          [] (juce::ValueTree& root, juce::ValueTree&) { withChain (root, maxValueTreeStreamDepth - 1); } },
         { "no children at all", [] (juce::ValueTree& root, juce::ValueTree&) { root.removeAllChildren (nullptr); } },
     };
 

@@ -16,14 +16,16 @@ namespace
         const auto first = (int) (0.1 * rate);
         const auto length = (int) (0.15 * rate);
 
-        return makeSignal (2, numSamples, [=] (int channel, int i)
-        {
-            if (i < first || i >= first + length)
-                return 0.0f;
+        return makeSignal (2, numSamples,
+                           [=] (int channel, int i)
+                           {
+                               if (i < first || i >= first + length)
+                                   return 0.0f;
 
-            const auto k = (float) (i - first);
-            return (channel == 0 ? 0.4f : -0.3f) * std::exp (-6.0f * k / (float) length) * std::sin (0.06f * k);
-        });
+                               const auto k = (float) (i - first);
+                               return (channel == 0 ? 0.4f : -0.3f) * std::exp (-6.0f * k / (float) length)
+                                      * std::sin (0.06f * k);
+                           });
     }
 
     /** A copy of buffer with every sample multiplied by factor. */
@@ -33,7 +35,7 @@ namespace
         copy.applyGain (factor);
         return copy;
     }
-} // namespace
+}  // namespace
 
 TEST (StoredWord, TenSecondsAtMostAreEmbeddedLongerWordsOnlyByTheirPath)
 {

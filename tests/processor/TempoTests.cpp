@@ -10,7 +10,8 @@ namespace
 
     struct Host : HostedProcessor
     {
-        Host() : HostedProcessor ({}, 44100.0, 64)
+        Host()
+            : HostedProcessor ({}, 44100.0, 64)
         {
             setParameter (processor, ParamIDs::bpm, knobBpm);
         }
@@ -29,7 +30,7 @@ namespace
             return processor.renderCounter - before;
         }
     };
-} // namespace
+}  // namespace
 
 TEST (Tempo, HostTempoIsUsedOnlyWhenFiniteAndWithin20To999)
 {

@@ -46,9 +46,8 @@ namespace proctest
         if (stream == nullptr)
             return false;
 
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format->createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), bitsPerSample,
-                                     {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (
+            stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), bitsPerSample, {}, 0));
 
         if (writer == nullptr)
             return false;
@@ -156,7 +155,8 @@ namespace proctest
         delivered on request. */
     struct ChangeCounter : juce::ChangeListener
     {
-        explicit ChangeCounter (juce::ChangeBroadcaster& source) : broadcaster (source)
+        explicit ChangeCounter (juce::ChangeBroadcaster& source)
+            : broadcaster (source)
         {
             broadcaster.addChangeListener (this);
         }
@@ -192,21 +192,22 @@ namespace proctest
         auto finished = done.get_future();
         std::atomic<bool> blocked { false };
 
-        std::thread guard ([&]
-        {
-            if (finished.wait_for (std::chrono::seconds (5)) == std::future_status::ready)
-                return;
-
-            blocked = true;
-
-            do
+        std::thread guard (
+            [&]
             {
-                const auto fd = ::open (path.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+                if (finished.wait_for (std::chrono::seconds (5)) == std::future_status::ready)
+                    return;
 
-                if (fd >= 0)
-                    ::close (fd);
-            } while (finished.wait_for (std::chrono::milliseconds (50)) != std::future_status::ready);
-        });
+                blocked = true;
+
+                do
+                {
+                    const auto fd = ::open (path.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+
+                    if (fd >= 0)
+                        ::close (fd);
+                } while (finished.wait_for (std::chrono::milliseconds (50)) != std::future_status::ready);
+            });
 
         work();
         done.set_value();
@@ -216,4 +217,4 @@ namespace proctest
 
     /** One step of a 24-bit sample: what a round trip through the stored FLAC may cost at gain 1. */
     constexpr float lsb24 = 1.0f / 8388608.0f;
-} // namespace proctest
+}  // namespace proctest

@@ -86,10 +86,9 @@ namespace
         const auto burst = burstLength (sampleRate);
         const auto hold = (int) (sampleRate * 0.45);
 
-        return makeSignal (2, burst + hold + 1, [round, burst] (int channel, int i)
-        {
-            return i < burst ? burstSample (round, channel, i) : 0.0f;
-        });
+        return makeSignal (2, burst + hold + 1,
+                           [round, burst] (int channel, int i)
+                           { return i < burst ? burstSample (round, channel, i) : 0.0f; });
     }
 
     /** The burst and the first 120 ms of the pause, never below 200 ms. */
@@ -106,7 +105,7 @@ namespace
 
         if (processor.sourceSampleRate != sampleRate || word.getNumSamples() != capturedLength (sampleRate))
             return prefix + juce::String (word.getNumSamples()) + " samples at "
-                 + juce::String (processor.sourceSampleRate);
+                   + juce::String (processor.sourceSampleRate);
 
         for (int channel = 0; channel < 2; ++channel)
         {
@@ -116,7 +115,7 @@ namespace
 
                 if (word.getSample (channel, i) != expected)
                     return prefix + "channel " + juce::String (channel) + ", sample " + juce::String (i) + " is "
-                         + juce::String (word.getSample (channel, i)) + ", not " + juce::String (expected);
+                           + juce::String (word.getSample (channel, i)) + ", not " + juce::String (expected);
             }
         }
 
@@ -241,7 +240,7 @@ namespace
         if (result.stepSamples < 1 || result.buildSamples % result.stepSamples != 0
             || result.buildSamples / result.stepSamples < 1 || result.buildSamples / result.stepSamples > 16)
             return generation + "step " + juce::String (result.stepSamples) + ", build-up "
-                 + juce::String (result.buildSamples);
+                   + juce::String (result.buildSamples);
 
         for (int channel = 0; channel < 2; ++channel)
         {
@@ -263,7 +262,7 @@ namespace
         juce::String parameterID;
         float low, high;
     };
-} // namespace
+}  // namespace
 
 //==============================================================================
 TEST (ThreadStress, PrepareToPlayNeverTearsTheCaptureThatTheTimerTakes)
@@ -280,35 +279,36 @@ TEST (ThreadStress, PrepareToPlayNeverTearsTheCaptureThatTheTimerTakes)
 
     // The host records each word at its own rate, then re-prepares at the other rate until the
     // timer has taken it; no block runs during a prepare, as hosts guarantee.
-    std::thread host ([&]
-    {
-        for (int r = 0; r < rounds && findings.none(); ++r)
+    std::thread host (
+        [&]
         {
-            processor.prepareToPlay (rates[r % 2], 512);
-            round.store (r);
-            processor.setArmed (true);
-            runInBlocks (processor, roundSignal (r, rates[r % 2]), 512);
-
-            if (processor.captureState.load() != CaptureState::captured)
+            for (int r = 0; r < rounds && findings.none(); ++r)
             {
-                // The timer may have taken it already; only a word still being recorded is a fault.
-                if (processor.captureState.load() != CaptureState::idle)
-                    findings.add ("round " + juce::String (r) + " did not finish its capture");
+                processor.prepareToPlay (rates[r % 2], 512);
+                round.store (r);
+                processor.setArmed (true);
+                runInBlocks (processor, roundSignal (r, rates[r % 2]), 512);
 
-                continue;
+                if (processor.captureState.load() != CaptureState::captured)
+                {
+                    // The timer may have taken it already; only a word still being recorded is a fault.
+                    if (processor.captureState.load() != CaptureState::idle)
+                        findings.add ("round " + juce::String (r) + " did not finish its capture");
+
+                    continue;
+                }
+
+                const auto deadline = secondsFromNow (5);
+
+                while (processor.captureState.load() == CaptureState::captured && Clock::now() < deadline)
+                    processor.prepareToPlay (rates[(r + 1) % 2], 256);
+
+                if (processor.captureState.load() == CaptureState::captured)
+                    findings.add ("round " + juce::String (r) + " was never taken");
             }
 
-            const auto deadline = secondsFromNow (5);
-
-            while (processor.captureState.load() == CaptureState::captured && Clock::now() < deadline)
-                processor.prepareToPlay (rates[(r + 1) % 2], 256);
-
-            if (processor.captureState.load() == CaptureState::captured)
-                findings.add ("round " + juce::String (r) + " was never taken");
-        }
-
-        hostDone.store (true);
-    });
+            hostDone.store (true);
+        });
 
     int taken = 0;
 
@@ -373,30 +373,32 @@ TEST (ThreadStress, EverySaveHoldsOneWholeWordWhileStatesAndWordsChange)
     std::atomic<int> loads { 0 };
     Findings findings;
 
-    std::thread saver ([&]
-    {
-        while (! messageDone.load() && findings.none())
+    std::thread saver (
+        [&]
         {
-            juce::MemoryBlock state;
-            processor.getStateInformation (state);
+            while (! messageDone.load() && findings.none())
+            {
+                juce::MemoryBlock state;
+                processor.getStateInformation (state);
 
-            if (const auto fault = stateFault (state, wordLengths, gone); fault.isNotEmpty())
-                findings.add ("a save holds " + fault);
+                if (const auto fault = stateFault (state, wordLengths, gone); fault.isNotEmpty())
+                    findings.add ("a save holds " + fault);
 
-            ++saves;
-        }
-    });
+                ++saves;
+            }
+        });
 
-    std::thread loader ([&]
-    {
-        for (int i = 0; ! messageDone.load(); ++i)
+    std::thread loader (
+        [&]
         {
-            const auto& state = *states[i % 4];
-            processor.setStateInformation (state.getData(), (int) state.getSize());
-            ++loads;
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-        }
-    });
+            for (int i = 0; ! messageDone.load(); ++i)
+            {
+                const auto& state = *states[i % 4];
+                processor.setStateInformation (state.getData(), (int) state.getSize());
+                ++loads;
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
 
     std::mt19937 random (7);
     const auto deadline = secondsFromNow (20);
@@ -410,18 +412,10 @@ TEST (ThreadStress, EverySaveHoldsOneWholeWordWhileStatesAndWordsChange)
                 processor.setWordStart ((int) (random() % (unsigned) std::max (1, processor.source.getNumSamples())),
                                         random() % 2 == 0);
                 break;
-            case 2:
-                processor.stepWordStart (random() % 2 == 0 ? 1 : -1);
-                break;
-            case 3:
-                processor.loadSourceFile (random() % 2 == 0 ? alpha : bravo, true);
-                break;
-            case 4:
-                processor.handleUpdateNowIfNeeded();
-                break;
-            default:
-                processor.timerCallback();
-                break;
+            case 2: processor.stepWordStart (random() % 2 == 0 ? 1 : -1); break;
+            case 3: processor.loadSourceFile (random() % 2 == 0 ? alpha : bravo, true); break;
+            case 4: processor.handleUpdateNowIfNeeded(); break;
+            default: processor.timerCallback(); break;
         }
     }
 
@@ -451,25 +445,26 @@ TEST (ThreadStress, EachBlockPlaysOnePreviewWhilePreviewsArePublishedAndPruned)
     std::atomic<int> audibleBlocks { 0 };
     Findings findings;
 
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> block (2, 256);
-        juce::MidiBuffer midi;
-
-        while (! done.load() && findings.none())
+    std::thread audio (
+        [&]
         {
-            for (int channel = 0; channel < 2; ++channel)
-                juce::FloatVectorOperations::clear (block.getWritePointer (channel), block.getNumSamples());
+            juce::AudioBuffer<float> block (2, 256);
+            juce::MidiBuffer midi;
 
-            processor.processBlock (block, midi);
+            while (! done.load() && findings.none())
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    juce::FloatVectorOperations::clear (block.getWritePointer (channel), block.getNumSamples());
 
-            if (const auto fault = blockFault (block, numPreviews); fault.isNotEmpty())
-                findings.add (fault);
+                processor.processBlock (block, midi);
 
-            if (block.getSample (0, 0) != 0.0f)
-                ++audibleBlocks;
-        }
-    });
+                if (const auto fault = blockFault (block, numPreviews); fault.isNotEmpty())
+                    findings.add (fault);
+
+                if (block.getSample (0, 0) != 0.0f)
+                    ++audibleBlocks;
+            }
+        });
 
     // Lengths from a fraction of a block to several blocks: previews end and restart, and new
     // ones replace them while they play.
@@ -477,8 +472,8 @@ TEST (ThreadStress, EachBlockPlaysOnePreviewWhilePreviewsArePublishedAndPruned)
 
     for (int k = 0; k < numPreviews && findings.none(); ++k)
     {
-        auto buffer = makeShared (makeSignal (2, 64 + (int) (random() % 2000),
-                                              [k] (int, int) { return previewConstant (k); }));
+        auto buffer = makeShared (
+            makeSignal (2, 64 + (int) (random() % 2000), [k] (int, int) { return previewConstant (k); }));
         published.push_back (buffer);
         processor.publishPreview (std::move (buffer));
 
@@ -519,35 +514,36 @@ TEST (ThreadStress, RendersStayWholeWhileAutomationChangesTheirSettings)
 
     // Counts, grids and tempos that keep each riser short; the rest over their whole ranges.
     const std::vector<Automation> automations {
-        { ParamIDs::mode, 0.0f, 1.0f },      { ParamIDs::count, 0.0f, 0.2f },  { ParamIDs::grid, 0.6f, 1.0f },
-        { ParamIDs::dot, 0.0f, 1.0f },       { ParamIDs::trip, 0.0f, 1.0f },   { ParamIDs::character, 0.0f, 1.0f },
-        { ParamIDs::swell, 0.0f, 1.0f },     { ParamIDs::tone, 0.0f, 1.0f },   { ParamIDs::width, 0.0f, 1.0f },
-        { ParamIDs::drive, 0.0f, 1.0f },     { ParamIDs::word, 0.0f, 1.0f },   { ParamIDs::level, 0.0f, 1.0f },
-        { ParamIDs::bpm, 0.45f, 1.0f },      { ParamIDs::wordLen, 0.0f, 1.0f },
+        { ParamIDs::mode, 0.0f, 1.0f },  { ParamIDs::count, 0.0f, 0.2f },   { ParamIDs::grid, 0.6f, 1.0f },
+        { ParamIDs::dot, 0.0f, 1.0f },   { ParamIDs::trip, 0.0f, 1.0f },    { ParamIDs::character, 0.0f, 1.0f },
+        { ParamIDs::swell, 0.0f, 1.0f }, { ParamIDs::tone, 0.0f, 1.0f },    { ParamIDs::width, 0.0f, 1.0f },
+        { ParamIDs::drive, 0.0f, 1.0f }, { ParamIDs::word, 0.0f, 1.0f },    { ParamIDs::level, 0.0f, 1.0f },
+        { ParamIDs::bpm, 0.45f, 1.0f },  { ParamIDs::wordLen, 0.0f, 1.0f },
     };
 
     std::atomic<bool> done { false };
     std::atomic<int> changes { 0 };
     Findings findings;
 
-    std::thread audio ([&]
-    {
-        std::mt19937 random (3);
-        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-        juce::AudioBuffer<float> block (2, 256);
-        juce::MidiBuffer midi;
-
-        while (! done.load())
+    std::thread audio (
+        [&]
         {
-            const auto& automation = automations[random() % automations.size()];
-            const auto value = automation.low + (automation.high - automation.low) * unit (random);
-            processor.apvts.getParameter (automation.parameterID)->setValueNotifyingHost (value);
+            std::mt19937 random (3);
+            std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+            juce::AudioBuffer<float> block (2, 256);
+            juce::MidiBuffer midi;
 
-            block.clear();
-            processor.processBlock (block, midi);
-            ++changes;
-        }
-    });
+            while (! done.load())
+            {
+                const auto& automation = automations[random() % automations.size()];
+                const auto value = automation.low + (automation.high - automation.low) * unit (random);
+                processor.apvts.getParameter (automation.parameterID)->setValueNotifyingHost (value);
+
+                block.clear();
+                processor.processBlock (block, midi);
+                ++changes;
+            }
+        });
 
     auto lastGeneration = processor.result.renderGeneration;
     int renders = 0;

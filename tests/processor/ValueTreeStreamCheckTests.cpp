@@ -48,12 +48,17 @@ namespace
         child.setProperty ("nan", std::numeric_limits<double>::quiet_NaN(), nullptr);
         child.setProperty ("on", true, nullptr);
         child.setProperty ("off", false, nullptr);
-        child.setProperty (juce::Identifier (utf8 ("gr\xc3\xb6\xc3\x9f" "e")), 1, nullptr);
+        child.setProperty (juce::Identifier (utf8 ("gr\xc3\xb6\xc3\x9f"
+                                                   "e")),
+                           1, nullptr);
         child.appendChild (juce::ValueTree (juce::Identifier (utf8 ("\xe2\x82\xac\xf0\x9f\x8e\xb5"))), nullptr);
         child.appendChild (juce::ValueTree ("grandchild"), nullptr);
 
         juce::ValueTree root (Keys::stateType);
-        root.setProperty ("text", utf8 ("Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac"), nullptr);
+        root.setProperty ("text",
+                          utf8 ("Gr\xc3\xbc\xc3\x9f"
+                                "e \xe2\x82\xac"),
+                          nullptr);
         root.setProperty ("empty", juce::String(), nullptr);
         root.setProperty ("void", juce::var(), nullptr);
         root.setProperty ("undefined", juce::var::undefined(), nullptr);
@@ -91,11 +96,12 @@ namespace
 
         Bytes& raw (std::initializer_list<int> bytes)
         {
-            return write ([bytes] (juce::OutputStream& out)
-            {
-                for (auto b : bytes)
-                    out.writeByte ((char) b);
-            });
+            return write (
+                [bytes] (juce::OutputStream& out)
+                {
+                    for (auto b : bytes)
+                        out.writeByte ((char) b);
+                });
         }
 
         Bytes& compressed (int value)
@@ -155,16 +161,16 @@ namespace
             { "child count beyond the bytes", Bytes().text ("T").compressed (0).compressed (3).filler (11).block() },
             { "child with an empty type", Bytes().text ("T").compressed (0).compressed (1).raw ({ 0, 0, 0 }).block() },
             { "child cut off", Bytes().text ("T").compressed (0).compressed (1).text ("C").compressed (0).block() },
-            { "empty property name", Bytes().text ("T").compressed (1).raw ({ 0 }).var (5, 1).raw ({ 1, 0, 0, 0 })
-                                          .compressed (0).block() },
+            { "empty property name",
+              Bytes().text ("T").compressed (1).raw ({ 0 }).var (5, 1).raw ({ 1, 0, 0, 0 }).compressed (0).block() },
             { "property name without NUL", Bytes().text ("T").compressed (1).raw ({ 'n', 'a' }).block() },
             { "property without a value", Bytes().text ("T").compressed (1).text ("p").block() },
             { "negative value size", oneProperty().compressed (-5).raw ({ 1, 0, 0, 0, 0, 0 }).block() },
-            { "compressed int of 5 bytes", oneProperty().raw ({ 5, 9, 0, 0, 0, 0, 4 }).filler (8).compressed (0)
-                                                .block() },
+            { "compressed int of 5 bytes",
+              oneProperty().raw ({ 5, 9, 0, 0, 0, 0, 4 }).filler (8).compressed (0).block() },
             { "compressed int cut off", oneProperty().raw ({ 4, 9, 0 }).block() },
-            { "compressed int beyond the int range", oneProperty().raw ({ 4, 0xff, 0xff, 0xff, 0xff, 1 }).filler (4)
-                                                          .compressed (0).block() },
+            { "compressed int beyond the int range",
+              oneProperty().raw ({ 4, 0xff, 0xff, 0xff, 0xff, 1 }).filler (4).compressed (0).block() },
             { "absurd binary size", oneProperty().var (intMax, 8).filler (16).compressed (0).block() },
             { "binary one byte beyond the end", oneProperty().var (18, 8).filler (16).block() },
             { "absurd string size", oneProperty().var (intMax, 5).raw ({ 'a', 0 }).compressed (0).block() },
@@ -172,30 +178,34 @@ namespace
             { "string without bytes", oneProperty().var (1, 5).compressed (0).block() },
             { "absurd array length", oneProperty().var (6, 7).compressed (intMax).compressed (0).block() },
             { "negative array length", oneProperty().var (2, 7).compressed (-1).compressed (0).block() },
-            { "array size larger than its items", oneProperty().var (5, 7).compressed (1).compressed (0)
-                                                       .compressed (0).block() },
-            { "array size smaller than its items", oneProperty().var (2, 7).compressed (1).var (5, 1)
-                                                        .raw ({ 1, 0, 0, 0 }).compressed (0).block() },
+            { "array size larger than its items",
+              oneProperty().var (5, 7).compressed (1).compressed (0).compressed (0).block() },
+            { "array size smaller than its items",
+              oneProperty().var (2, 7).compressed (1).var (5, 1).raw ({ 1, 0, 0, 0 }).compressed (0).block() },
             { "int with an 8-byte size", oneProperty().var (9, 1).filler (8).compressed (0).block() },
-            { "int with a 2-byte size", oneProperty().var (3, 1).raw ({ 1, 2 }).compressed (0).compressed (0)
-                                             .block() },
+            { "int with a 2-byte size", oneProperty().var (3, 1).raw ({ 1, 2 }).compressed (0).compressed (0).block() },
             { "int cut off", oneProperty().var (5, 1).raw ({ 1, 2 }).block() },
             { "double with a 4-byte size", oneProperty().var (5, 4).filler (4).compressed (0).block() },
             { "int64 with no bytes", oneProperty().var (1, 6).compressed (0).block() },
             { "bool with a payload", oneProperty().var (2, 2).raw ({ 1 }).compressed (0).block() },
             { "undefined with a payload", oneProperty().var (3, 9).raw ({ 1, 2 }).compressed (0).block() },
             { "kind marker 0", oneProperty().var (1, 0).compressed (0).block() },
-            { "type with a stray continuation byte", Bytes().raw ({ 'T', 0x80, 0 }).compressed (0).compressed (0)
-                                                          .block() },
-            { "property name with an overlong form", Bytes().text ("T").compressed (1).raw ({ 0xc1, 0x81, 0 })
-                                                          .compressed (0).compressed (0).block() },
-            { "property name with an overlong NUL", Bytes().text ("T").compressed (1).raw ({ 'a', 0xe0, 0x80, 0x80, 0 })
-                                                         .compressed (0).compressed (0).block() },
+            { "type with a stray continuation byte",
+              Bytes().raw ({ 'T', 0x80, 0 }).compressed (0).compressed (0).block() },
+            { "property name with an overlong form",
+              Bytes().text ("T").compressed (1).raw ({ 0xc1, 0x81, 0 }).compressed (0).compressed (0).block() },
+            { "property name with an overlong NUL", Bytes()
+                                                        .text ("T")
+                                                        .compressed (1)
+                                                        .raw ({ 'a', 0xe0, 0x80, 0x80, 0 })
+                                                        .compressed (0)
+                                                        .compressed (0)
+                                                        .block() },
             { "type with a surrogate", Bytes().raw ({ 0xed, 0xa0, 0x80, 0 }).compressed (0).compressed (0).block() },
-            { "type beyond U+10FFFF", Bytes().raw ({ 0xf4, 0x90, 0x80, 0x80, 0 }).compressed (0).compressed (0)
-                                           .block() },
-            { "type with a cut-off character", Bytes().raw ({ 'T', 0xe2, 0x82, 0 }).compressed (0).compressed (0)
-                                                    .block() },
+            { "type beyond U+10FFFF",
+              Bytes().raw ({ 0xf4, 0x90, 0x80, 0x80, 0 }).compressed (0).compressed (0).block() },
+            { "type with a cut-off character",
+              Bytes().raw ({ 'T', 0xe2, 0x82, 0 }).compressed (0).compressed (0).block() },
             { "unknown kind marker", oneProperty().var (4, 10).filler (3).compressed (0).block() },
         };
     }
@@ -222,7 +232,7 @@ namespace
         EXPECT_TRUE (tree.isValid()) << what;
         EXPECT_TRUE (isReadable (streamOf (tree))) << what << ", written back";
     }
-} // namespace
+}  // namespace
 
 TEST (ValueTreeStreamCheck, AcceptsWhatJuceWrites)
 {
@@ -360,8 +370,8 @@ TEST (ValueTreeStreamCheck, AcceptedCorruptionsAreReadAsFarAsChecked)
             if (isReadable (bytes))
             {
                 ++accepted;
-                expectJuceReadsWhatWasChecked (bytes, "byte " + juce::String (offset) + " = "
-                                                          + juce::String (replacement));
+                expectJuceReadsWhatWasChecked (bytes,
+                                               "byte " + juce::String (offset) + " = " + juce::String (replacement));
             }
         }
     }

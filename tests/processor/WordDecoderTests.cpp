@@ -13,7 +13,7 @@ namespace
         EXPECT_TRUE (reader.read (&buffer, 0, buffer.getNumSamples(), 0, true, true));
         return buffer;
     }
-} // namespace
+}  // namespace
 
 TEST (WordDecoders, FlacAndOggReadAsJucesOwnReadersReadThem)
 {
@@ -45,8 +45,8 @@ TEST (WordDecoders, FlacAndOggReadAsJucesOwnReadersReadThem)
         {
             const auto wav = folder.file ("source.wav");
             ASSERT_TRUE (writeAudioFile (wav, word, 48000.0, 24));
-            ASSERT_TRUE (runTool ({ "sox", wav.getFullPathName(), "-b", juce::String (c.bitsPerSample),
-                                    file.getFullPathName() }));
+            ASSERT_TRUE (runTool (
+                { "sox", wav.getFullPathName(), "-b", juce::String (c.bitsPerSample), file.getFullPathName() }));
         }
         else
         {

@@ -263,11 +263,12 @@ namespace wordfiles
         auto done = std::make_shared<std::promise<void>>();
         auto finished = done->get_future();
 
-        std::thread worker ([done, work = std::move (work)]
-        {
-            work();
-            done->set_value();
-        });
+        std::thread worker (
+            [done, work = std::move (work)]
+            {
+                work();
+                done->set_value();
+            });
 
         const auto inTime = finished.wait_for (limit) == std::future_status::ready;
 
@@ -298,4 +299,4 @@ namespace wordfiles
     {
         std::ofstream ("/proc/self/clear_refs") << "5";
     }
-} // namespace wordfiles
+}  // namespace wordfiles

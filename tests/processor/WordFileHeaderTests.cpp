@@ -12,7 +12,7 @@ namespace
         const char* fileName;
         juce::MemoryBlock bytes;
     };
-} // namespace
+}  // namespace
 
 TEST (WordFileHeaders, FramesWiderThanTheReadersBufferAreRefusedPromptly)
 {
@@ -44,10 +44,10 @@ TEST (WordFileHeaders, SizesThatWouldOverflowAreRefused)
 {
     // JUCE's reader adds the RF64 sizes to stream positions.
     const HeaderCase cases[] = {
-        { "RF64 data of 2^63 - 1 bytes", "huge.wav", rf64File (2, 16, 48000, std::numeric_limits<juce::int64>::max(),
-                                                               rampBytes (4000)) },
-        { "RF64 data of 2^62 + 1 bytes", "large.wav", rf64File (2, 16, 48000, ((juce::int64) 1 << 62) + 1,
-                                                                rampBytes (4000)) },
+        { "RF64 data of 2^63 - 1 bytes", "huge.wav",
+          rf64File (2, 16, 48000, std::numeric_limits<juce::int64>::max(), rampBytes (4000)) },
+        { "RF64 data of 2^62 + 1 bytes", "large.wav",
+          rf64File (2, 16, 48000, ((juce::int64) 1 << 62) + 1, rampBytes (4000)) },
     };
 
     for (const auto& road : roads)
@@ -82,7 +82,8 @@ TEST (WordFileHeaders, MetadataIsNeitherAllocatedAsClaimedNorReadPastItsEnd)
 
     // JUCE allocates the first ones at the length they claim.
     const Case cases[] = {
-        { "WAV cue chunk claiming 3.75 GiB", "cue.wav", wav, withTrailingChunk (wav, "cue ", 0xf0000000u, rampBytes (16)) },
+        { "WAV cue chunk claiming 3.75 GiB", "cue.wav", wav,
+          withTrailingChunk (wav, "cue ", 0xf0000000u, rampBytes (16)) },
         { "WAV bext chunk claiming 3.75 GiB", "bext.wav", wav,
           withTrailingChunk (wav, "bext", 0xf0000000u, rampBytes (16)) },
         { "WAV smpl chunk claiming 3.75 GiB", "smpl.wav", wav,
@@ -130,11 +131,11 @@ TEST (WordFileHeaders, OnlyDepthsThatTheReaderConvertsAreTaken)
     const auto aiff = [&] (int bits) { return aiffcFile (2, (juce::uint16) bits, 4096 * 8 / (2 * bits), samples); };
 
     const Case cases[] = {
-        { "4.wav", wav (4), false },    { "12.wav", wav (12), false },   { "20.wav", wav (20), false },
-        { "7.aif", aiff (7), false },  { "12.aif", aiff (12), false }, { "33.aif", aiff (33), false },
+        { "4.wav", wav (4), false },    { "12.wav", wav (12), false },  { "20.wav", wav (20), false },
+        { "7.aif", aiff (7), false },   { "12.aif", aiff (12), false }, { "33.aif", aiff (33), false },
         { "64.aif", aiff (64), false }, { "8.wav", wav (8), true },     { "16.wav", wav (16), true },
-        { "24.wav", wav (24), true },   { "32.wav", wav (32), true },    { "8.aif", aiff (8), true },
-        { "16.aif", aiff (16), true }, { "24.aif", aiff (24), true },  { "32.aif", aiff (32), true },
+        { "24.wav", wav (24), true },   { "32.wav", wav (32), true },   { "8.aif", aiff (8), true },
+        { "16.aif", aiff (16), true },  { "24.aif", aiff (24), true },  { "32.aif", aiff (32), true },
     };
 
     for (const auto& road : roads)
@@ -233,7 +234,8 @@ TEST (WordFileHeaders, WhatNoReadWroteIsSilence)
     // A reader that reports success and writes nothing, as JUCE's do for a depth they cannot convert.
     struct SilentReader : juce::AudioFormatReader
     {
-        SilentReader() : juce::AudioFormatReader (nullptr, "silent")
+        SilentReader()
+            : juce::AudioFormatReader (nullptr, "silent")
         {
             sampleRate = 44100.0;
             numChannels = 2;

@@ -33,8 +33,8 @@ namespace proctest
     struct WordProcessor
     {
         /** Writes the word into the temp folder (32-bit float for .wav, so samples come back exact). */
-        juce::File write (const juce::String& fileName, const juce::AudioBuffer<float>& word,
-                          double sampleRate = rate, int bitsPerSample = 32)
+        juce::File write (const juce::String& fileName, const juce::AudioBuffer<float>& word, double sampleRate = rate,
+                          int bitsPerSample = 32)
         {
             const auto file = folder.file (fileName);
             EXPECT_TRUE (writeAudioFile (file, word, sampleRate, bitsPerSample)) << fileName;
@@ -70,4 +70,4 @@ namespace proctest
         CaldervaneProcessor processor;
         ChangeCounter changes { processor };
     };
-} // namespace proctest
+}  // namespace proctest

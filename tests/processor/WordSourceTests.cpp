@@ -18,10 +18,9 @@ namespace
     /** Each channel its own shape, so that a swapped or repeated channel shows. */
     juce::AudioBuffer<float> distinctChannels (int numChannels, int numSamples)
     {
-        return makeSignal (numChannels, numSamples, [] (int channel, int i)
-        {
-            return 0.1f * (float) (channel + 1) * std::sin (0.01f * (float) ((channel + 1) * i));
-        });
+        return makeSignal (numChannels, numSamples,
+                           [] (int channel, int i)
+                           { return 0.1f * (float) (channel + 1) * std::sin (0.01f * (float) ((channel + 1) * i)); });
     }
 
     std::vector<int> positions (const std::vector<Onset>& onsets)
@@ -94,7 +93,7 @@ namespace
             changes.sent();
         }
     };
-} // namespace
+}  // namespace
 
 //==============================================================================
 TEST (WordSource, LoadTakesTwoChannelsOfAFileOfAtLeast256Samples)
@@ -175,14 +174,13 @@ TEST (WordSource, RefusedFileChangesNothing)
     const auto atRate = [] (const char* fileName, double sampleRate)
     {
         return [fileName, sampleRate] (WordProcessor& w)
-        {
-            return w.write (fileName, distinctChannels (2, 3000), sampleRate);
-        };
+        { return w.write (fileName, distinctChannels (2, 3000), sampleRate); };
     };
 
     const Case cases[] = {
         { "255 samples", [] (WordProcessor& w) { return w.write ("short.wav", distinctChannels (2, 255)); } },
-        { "garbage named .wav", [] (WordProcessor& w)
+        { "garbage named .wav",
+          [] (WordProcessor& w)
           {
               juce::MemoryBlock bytes (4096);
               juce::Random (7).fillBitsRandomly (bytes.getData(), bytes.getSize());
@@ -190,13 +188,15 @@ TEST (WordSource, RefusedFileChangesNothing)
               file.replaceWithData (bytes.getData(), bytes.getSize());
               return file;
           } },
-        { "empty file", [] (WordProcessor& w)
+        { "empty file",
+          [] (WordProcessor& w)
           {
               const auto file = w.folder.file ("empty.wav");
               file.create();
               return file;
           } },
-        { "valid WAV named .txt", [] (WordProcessor& w)
+        { "valid WAV named .txt",
+          [] (WordProcessor& w)
           {
               const auto wav = w.write ("valid.wav", smallWord());
               const auto file = w.folder.file ("valid.txt");
@@ -207,7 +207,8 @@ TEST (WordSource, RefusedFileChangesNothing)
         { "7999 Hz", atRate ("7999.wav", 7999.0) },
         { "384001 Hz", atRate ("384001.wav", 384001.0) },
         { "missing file", [] (WordProcessor& w) { return w.folder.file ("missing.wav"); } },
-        { "folder named .wav", [] (WordProcessor& w)
+        { "folder named .wav",
+          [] (WordProcessor& w)
           {
               const auto folder = w.folder.file ("folder.wav");
               folder.createDirectory();
@@ -294,8 +295,8 @@ TEST (WordSource, ReadsEveryBasicFormat)
 
     // MP3 files are read but cannot be written here: their own tests make them with encoders.
     CaldervaneProcessor processor;
-    EXPECT_TRUE (juce::StringArray::fromTokens (processor.formatManager.getWildcardForAllFormats(), ";", {})
-                     .contains ("*.mp3"));
+    EXPECT_TRUE (
+        juce::StringArray::fromTokens (processor.formatManager.getWildcardForAllFormats(), ";", {}).contains ("*.mp3"));
 }
 
 TEST (WordSource, NonFiniteSamplesOfAFloatFileBecomeZero)
@@ -462,9 +463,8 @@ TEST (WordSource, WordStartStepsFromOnsetToOnset)
 
     // Onsets at 100, 500 and 900.
     const Case cases[] = {
-        { 500, 1, 900 }, { 500, -1, 100 }, { 600, -1, 500 }, { 600, 1, 900 },
-        { 900, 1, 900 }, { 1000, 1, 900 }, { 1000, -1, 900 }, { 50, -1, 100 },
-        { 50, 1, 100 },  { 100, -1, 100 }, { 100, 1, 500 },  { 900, -1, 500 },
+        { 500, 1, 900 },   { 500, -1, 100 }, { 600, -1, 500 }, { 600, 1, 900 },  { 900, 1, 900 }, { 1000, 1, 900 },
+        { 1000, -1, 900 }, { 50, -1, 100 },  { 50, 1, 100 },   { 100, -1, 100 }, { 100, 1, 500 }, { 900, -1, 500 },
     };
 
     for (const auto& c : cases)
@@ -499,10 +499,8 @@ TEST (WordSource, WordStartStepsFromOnsetToOnset)
 TEST (WordSource, WordLengthFollowsEachMoveInWholeMilliseconds)
 {
     // A steady tone: the word runs to the 1.2 s limit, except where the source ends first.
-    const auto tone = makeSignal (2, (int) (2.0 * rate), [] (int, int i)
-    {
-        return 0.3f * std::sin (0.05f * (float) i);
-    });
+    const auto tone = makeSignal (2, (int) (2.0 * rate),
+                                  [] (int, int i) { return 0.3f * std::sin (0.05f * (float) i); });
     const auto bursts = burstWord (rate, 1.0, { 0.1, 0.3, 0.55 });
 
     struct Case

@@ -81,7 +81,11 @@ namespace
 TEST (DelayRender, OneRepeatIsTheWordFilteredOnceAfterOneStep)
 {
     // G = 10^(-(60 - 54 swell) / 20): 60 dB down at swell 0, 33 dB at 0.5, 6 dB at 1.
-    const struct { float swell; double gain; } cases[] = { { 0.0f, 0.001 }, { 0.5f, 0.0223872 }, { 1.0f, 0.5011872 } };
+    const struct
+    {
+        float swell;
+        double gain;
+    } cases[] = { { 0.0f, 0.001 }, { 0.5f, 0.0223872 }, { 1.0f, 0.5011872 } };
 
     for (const auto& [swell, workedGain] : cases)
     {
@@ -121,7 +125,7 @@ TEST (DelayRender, RepeatsLieOnTheGridAndAddWhereTheyOverlap)
         int stepSamples;
         int wordLength;
         float swell;
-        int maxOverlap;   // repeats that can share one output sample
+        int maxOverlap;  // repeats that can share one output sample
     };
 
     for (auto c : { Case { 16, 1000, 500, 0.5f, 1 }, Case { 16, 1000, 2500, 0.5f, 3 }, Case { 5, 777, 777, 0.2f, 1 },
@@ -198,8 +202,9 @@ TEST (DelayRender, EachRepeatIsQuieterByTheRepeatGain)
         for (int k = 0; k < 2; ++k)
             for (int j = 1; j <= c.count; ++j)
             {
-                const double levelDb = 10.0 * std::log10 (testsignals::energy (out, k, j * d, word.getNumSamples())
-                                                          / wordEnergy);
+                const double levelDb = 10.0
+                                       * std::log10 (testsignals::energy (out, k, j * d, word.getNumSamples())
+                                                     / wordEnergy);
                 EXPECT_NEAR (levelDb, j * stepDb, 0.002 * j) << "channel " << k << ", repeat " << j;
 
                 // Nothing between the end of one repeat and the start of the next.

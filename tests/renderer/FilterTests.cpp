@@ -31,8 +31,8 @@ namespace
 
     // Every set-up the renderer uses, at common rates.
     const std::vector<BiquadCase> rendererBiquads {
-        { 44100.0, 140.0, 0.7, true },  { 44100.0, 320.0, 0.8, true },   { 44100.0, 3200.0, 1.1, false },
-        { 44100.0, 80.0, 0.71, true },  { 48000.0, 3200.0, 1.1, false }, { 96000.0, 140.0, 0.7, true },
+        { 44100.0, 140.0, 0.7, true },   { 44100.0, 320.0, 0.8, true },   { 44100.0, 3200.0, 1.1, false },
+        { 44100.0, 80.0, 0.71, true },   { 48000.0, 3200.0, 1.1, false }, { 96000.0, 140.0, 0.7, true },
         { 22050.0, 3200.0, 1.1, false }, { 8000.0, 3200.0, 1.1, false },
     };
 }
@@ -68,9 +68,9 @@ TEST (OnePole, CoefficientMultipliesByMinusTwoPiBeforeDividingByTheNarrowedRate)
         float frequency;
     };
 
-    for (auto c : { Case { 44100.0, 3500.0f }, Case { 44100.0, 10500.0f }, Case { 44100.0, 900.0f },
-                    Case { 48000.0, 7000.0f }, Case { 96000.0, 6750.0f }, Case { 22050.0, 0.5f },
-                    Case { 192000.0, 900.0f } })
+    for (auto c :
+         { Case { 44100.0, 3500.0f }, Case { 44100.0, 10500.0f }, Case { 44100.0, 900.0f }, Case { 48000.0, 7000.0f },
+           Case { 96000.0, 6750.0f }, Case { 22050.0, 0.5f }, Case { 192000.0, 900.0f } })
     {
         OnePole filter;
         filter.setup (c.sampleRate, c.frequency);

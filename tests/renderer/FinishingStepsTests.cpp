@@ -170,7 +170,7 @@ TEST (PingPongCharacter, AlternatesSidesEveryStepCountedBackFromTheOnset)
     constexpr int step = 100;
     constexpr int length = 720;
     auto buffer = dc (2, length, 0.5f);
-    buffer.applyGain (1, 0, length, 0.5f);   // mono sum m = (0.5 + 0.25) / 2
+    buffer.applyGain (1, 0, length, 0.5f);  // mono sum m = (0.5 + 0.25) / 2
     applyPingPong (buffer, rate, build, step);
 
     const float c = std::exp (-1.0f / (float) (rate * 0.006));
@@ -190,8 +190,12 @@ TEST (PingPongCharacter, AlternatesSidesEveryStepCountedBackFromTheOnset)
     }
 
     // Settled ends of each step: k = 0 left, k = 1 right, k = -1 right, k = -2 left, k = -3 right.
-    const struct { int sample; bool leansLeft; } ends[] = {
-        { build, true }, { build - step, false }, { build - 2 * step, true },
+    const struct
+    {
+        int sample;
+        bool leansLeft;
+    } ends[] = {
+        { build, true },         { build - step, false },    { build - 2 * step, true },
         { build + step, false }, { build + 2 * step, true }, { build + 3 * step, false },
     };
 
@@ -243,9 +247,13 @@ TEST (ToneStep, SkipsMagnitudesBelowOneHundredthAndTiltsAroundNineHundredHertzOt
     const auto input = twoChannelSignal (500, rate);
     const float justBelow = std::nextafter (0.01f, 0.0f);
 
-    const struct { float tone; bool runs; } cases[] = {
-        { 0.0f, false }, { justBelow, false }, { -justBelow, false },
-        { 0.01f, true }, { -0.01f, true }, { 1.0f, true }, { -1.0f, true }, { 0.4f, true },
+    const struct
+    {
+        float tone;
+        bool runs;
+    } cases[] = {
+        { 0.0f, false },  { justBelow, false }, { -justBelow, false }, { 0.01f, true },
+        { -0.01f, true }, { 1.0f, true },       { -1.0f, true },       { 0.4f, true },
     };
 
     for (const auto& c : cases)
@@ -365,14 +373,13 @@ TEST (WidthStep, ScalesTheSideSignalAroundTheMid)
 //==============================================================================
 TEST (Fades, RaisedCosinesAtBothEndsEachAtMostHalfTheBuffer)
 {
-    const struct { int length, fadeIn, fadeOut, expectedIn, expectedOut; } cases[] = {
-        { 100, 10, 7, 10, 7 },
-        { 221, 441, 66, 110, 66 },   // a riser of one short step: the fade-in is cut to half
-        { 40, 441, 441, 20, 20 },
-        { 2, 441, 441, 1, 1 },
-        { 1, 441, 441, 0, 0 },       // nothing to fade
-        { 0, 10, 10, 0, 0 },
-        { 50, 0, 0, 0, 0 },
+    const struct
+    {
+        int length, fadeIn, fadeOut, expectedIn, expectedOut;
+    } cases[] = {
+        { 100, 10, 7, 10, 7 },    { 221, 441, 66, 110, 66 },  // a riser of one short step: the fade-in is cut to half
+        { 40, 441, 441, 20, 20 }, { 2, 441, 441, 1, 1 },     { 1, 441, 441, 0, 0 },  // nothing to fade
+        { 0, 10, 10, 0, 0 },      { 50, 0, 0, 0, 0 },
     };
 
     for (const auto& c : cases)

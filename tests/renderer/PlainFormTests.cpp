@@ -38,8 +38,8 @@ namespace
         switch (set)
         {
             case InstructionSet::portable: return "portable";
-            case InstructionSet::sse2:     return "sse2";
-            case InstructionSet::avx2:     return "avx2";
+            case InstructionSet::sse2: return "sse2";
+            case InstructionSet::avx2: return "avx2";
         }
 
         return "unknown";
@@ -65,9 +65,9 @@ namespace
     ::testing::AssertionResult sameSamples (const Buffer& fast, const Buffer& plain)
     {
         if (fast.getNumChannels() != plain.getNumChannels() || fast.getNumSamples() != plain.getNumSamples())
-            return ::testing::AssertionFailure() << "fast " << fast.getNumChannels() << " x " << fast.getNumSamples()
-                                                 << " samples, plain " << plain.getNumChannels() << " x "
-                                                 << plain.getNumSamples();
+            return ::testing::AssertionFailure()
+                   << "fast " << fast.getNumChannels() << " x " << fast.getNumSamples() << " samples, plain "
+                   << plain.getNumChannels() << " x " << plain.getNumSamples();
 
         bool anySound = false;
 
@@ -80,9 +80,9 @@ namespace
             {
                 if (std::isnan (fastSamples[i]) || std::isnan (plainSamples[i])
                     || std::memcmp (fastSamples + i, plainSamples + i, sizeof (float)) != 0)
-                    return ::testing::AssertionFailure() << "channel " << channel << ", sample " << i << ": fast "
-                                                         << std::setprecision (9) << fastSamples[i] << ", plain "
-                                                         << plainSamples[i];
+                    return ::testing::AssertionFailure()
+                           << "channel " << channel << ", sample " << i << ": fast " << std::setprecision (9)
+                           << fastSamples[i] << ", plain " << plainSamples[i];
 
                 anySound = anySound || fastSamples[i] != 0.0f;
             }
@@ -165,13 +165,11 @@ namespace
                             }
     }
 
-    INSTANTIATE_TEST_SUITE_P (EverySetAndRate,
-                              PlainFormOverEverySetting,
+    INSTANTIATE_TEST_SUITE_P (EverySetAndRate, PlainFormOverEverySetting,
                               ::testing::Combine (::testing::ValuesIn (everySet),
                                                   ::testing::Values (8000.0, 44100.0, 48000.0, 96000.0, 192000.0,
                                                                      384000.0)),
-                              [] (const auto& instance)
-                              {
+                              [] (const auto& instance) {
                                   return nameOf (std::get<0> (instance.param)) + "_"
                                          + std::to_string ((int) std::get<1> (instance.param)) + "Hz";
                               });
@@ -214,47 +212,105 @@ namespace
             GTEST_SKIP() << "this CPU does not run " << nameOf (GetParam());
 
         const InstructionSetInUse inUse (GetParam());
-        const auto longWord = [] (double sampleRate) { return sineWithNoise ((int) (sampleRate * 1.5), sampleRate,
-                                                                             220.0, 0.7, 0.1f, 99); };
+        const auto longWord = [] (double sampleRate)
+        { return sineWithNoise ((int) (sampleRate * 1.5), sampleRate, 220.0, 0.7, 0.1f, 99); };
 
         const RenderCase cases[] = {
             { "defaults, REVERB", 48000.0, shortWord, [] (RiserSettings&) {} },
             { "defaults, DELAY", 48000.0, shortWord, [] (RiserSettings& s) { s.mode = RiserMode::delay; } },
             { "1.5 s word, REVERB", 44100.0, longWord,
-              [] (RiserSettings& s) { s.includeWord = true; s.drive = 0.3f; s.tone = 0.5f; } },
+              [] (RiserSettings& s)
+              {
+                  s.includeWord = true;
+                  s.drive = 0.3f;
+                  s.tone = 0.5f;
+              } },
             { "1.5 s word, DELAY, PING-PONG", 44100.0, longWord,
-              [] (RiserSettings& s) { s.mode = RiserMode::delay; s.character = RiserCharacter::pingPong;
-                                      s.includeWord = true; } },
+              [] (RiserSettings& s)
+              {
+                  s.mode = RiserMode::delay;
+                  s.character = RiserCharacter::pingPong;
+                  s.includeWord = true;
+              } },
             { "dotted 1/8 at 90 BPM x 3, PING-PONG", 48000.0, shortWord,
-              [] (RiserSettings& s) { s.grid = RiserGrid::eighth; s.dotted = true; s.bpm = 90.0; s.count = 3;
-                                      s.character = RiserCharacter::pingPong; } },
+              [] (RiserSettings& s)
+              {
+                  s.grid = RiserGrid::eighth;
+                  s.dotted = true;
+                  s.bpm = 90.0;
+                  s.count = 3;
+                  s.character = RiserCharacter::pingPong;
+              } },
             { "triplet 1/16 x 5, TREMOLO, DELAY", 44100.0, shortWord,
-              [] (RiserSettings& s) { s.triplet = true; s.count = 5; s.character = RiserCharacter::tremolo;
-                                      s.mode = RiserMode::delay; } },
+              [] (RiserSettings& s)
+              {
+                  s.triplet = true;
+                  s.count = 5;
+                  s.character = RiserCharacter::tremolo;
+                  s.mode = RiserMode::delay;
+              } },
             { "swell 0, width 0, tone -1, level -24, CHORUS", 48000.0, shortWord,
-              [] (RiserSettings& s) { s.swell = 0.0f; s.width = 0.0f; s.tone = -1.0f; s.levelDb = -24.0f;
-                                      s.character = RiserCharacter::chorus; } },
+              [] (RiserSettings& s)
+              {
+                  s.swell = 0.0f;
+                  s.width = 0.0f;
+                  s.tone = -1.0f;
+                  s.levelDb = -24.0f;
+                  s.character = RiserCharacter::chorus;
+              } },
             { "swell 1, width 2, drive 1, PHONE, DELAY", 48000.0, shortWord,
-              [] (RiserSettings& s) { s.swell = 1.0f; s.width = 2.0f; s.drive = 1.0f;
-                                      s.character = RiserCharacter::phone; s.mode = RiserMode::delay; } },
+              [] (RiserSettings& s)
+              {
+                  s.swell = 1.0f;
+                  s.width = 2.0f;
+                  s.drive = 1.0f;
+                  s.character = RiserCharacter::phone;
+                  s.mode = RiserMode::delay;
+              } },
             { "settings out of range", 48000.0, shortWord,
-              [] (RiserSettings& s) { s.count = 40; s.bpm = 5000.0; s.swell = 3.0f; s.tone = -7.0f;
-                                      s.width = notANumber; s.drive = 2.0f; s.levelDb = 12.0f; } },
-            { "mode 2 and character 9", 48000.0, shortWord, [] (RiserSettings& s) { s.mode = 2; s.character = 9; } },
+              [] (RiserSettings& s)
+              {
+                  s.count = 40;
+                  s.bpm = 5000.0;
+                  s.swell = 3.0f;
+                  s.tone = -7.0f;
+                  s.width = notANumber;
+                  s.drive = 2.0f;
+                  s.levelDb = 12.0f;
+              } },
+            { "mode 2 and character 9", 48000.0, shortWord,
+              [] (RiserSettings& s)
+              {
+                  s.mode = 2;
+                  s.character = 9;
+              } },
             { "NaN and infinities in the word, REVERB", 48000.0,
               [] (double sampleRate) { return withNonFiniteSamples (shortWord (sampleRate)); },
               [] (RiserSettings& s) { s.includeWord = true; } },
             { "NaN and infinities in the word, DELAY", 48000.0,
               [] (double sampleRate) { return withNonFiniteSamples (shortWord (sampleRate)); },
-              [] (RiserSettings& s) { s.includeWord = true; s.mode = RiserMode::delay; } },
+              [] (RiserSettings& s)
+              {
+                  s.includeWord = true;
+                  s.mode = RiserMode::delay;
+              } },
             { "a word flagged as cleared", 48000.0,
               [] (double sampleRate) { return flaggedClearCopy (shortWord (sampleRate)); },
               [] (RiserSettings& s) { s.includeWord = true; } },
             { "a word of three channels", 48000.0,
               [] (double sampleRate) { return threeChannels (shortWord (sampleRate)); },
-              [] (RiserSettings& s) { s.includeWord = true; s.character = RiserCharacter::chorus; } },
+              [] (RiserSettings& s)
+              {
+                  s.includeWord = true;
+                  s.character = RiserCharacter::chorus;
+              } },
             { "a word of one sample, DELAY", 48000.0, [] (double) { return dc (2, 1, 0.5f); },
-              [] (RiserSettings& s) { s.includeWord = true; s.mode = RiserMode::delay; s.count = 3; } },
+              [] (RiserSettings& s)
+              {
+                  s.includeWord = true;
+                  s.mode = RiserMode::delay;
+                  s.count = 3;
+              } },
         };
 
         for (const auto& renderCase : cases)
@@ -266,9 +322,7 @@ namespace
         }
     }
 
-    INSTANTIATE_TEST_SUITE_P (EverySet,
-                              PlainFormOfOtherRenders,
-                              ::testing::ValuesIn (everySet),
+    INSTANTIATE_TEST_SUITE_P (EverySet, PlainFormOfOtherRenders, ::testing::ValuesIn (everySet),
                               [] (const auto& instance) { return nameOf (instance.param); });
 
     //==============================================================================
@@ -285,9 +339,9 @@ namespace
     }
 
     // The step of that name from the renderer and from the plain form, with the same arguments.
-#define CALDERVANE_BOTH_FORMS(step, ...)                                                                    \
-    [] (Buffer& buffer, [[maybe_unused]] double sampleRate) { runStep (buffer, ::step, __VA_ARGS__); },     \
-    [] (Buffer& buffer, [[maybe_unused]] double sampleRate) { runStep (buffer, plain::step, __VA_ARGS__); }
+#define CALDERVANE_BOTH_FORMS(step, ...)                                                             \
+ [] (Buffer& buffer, [[maybe_unused]] double sampleRate) { runStep (buffer, ::step, __VA_ARGS__); }, \
+     [] (Buffer& buffer, [[maybe_unused]] double sampleRate) { runStep (buffer, plain::step, __VA_ARGS__); }
 
     RiserSettings stepSettings (int character)
     {
@@ -379,12 +433,10 @@ namespace
             { "Biquad high-pass", runBiquad<::Biquad, true>, runBiquad<plain::Biquad, true> },
             { "Allpass", runAllpass<::Allpass>, runAllpass<plain::Allpass> },
             { "ReverbNetwork", runNetwork<::ReverbNetwork>, runNetwork<plain::ReverbNetwork> },
-            { "renderReverb",
-              CALDERVANE_BOTH_FORMS (renderReverb, buffer, sampleRate, (int) (sampleRate * 0.2),
-                                     stepSettings (RiserCharacter::classic)) },
-            { "renderDelay",
-              CALDERVANE_BOTH_FORMS (renderDelay, buffer, sampleRate, (int) (sampleRate * 0.03),
-                                     stepSettings (RiserCharacter::classic)) },
+            { "renderReverb", CALDERVANE_BOTH_FORMS (renderReverb, buffer, sampleRate, (int) (sampleRate * 0.2),
+                                                     stepSettings (RiserCharacter::classic)) },
+            { "renderDelay", CALDERVANE_BOTH_FORMS (renderDelay, buffer, sampleRate, (int) (sampleRate * 0.03),
+                                                    stepSettings (RiserCharacter::classic)) },
             { "renderDelay, PING-PONG",
               CALDERVANE_BOTH_FORMS (renderDelay, buffer, sampleRate, (int) (sampleRate * 0.03),
                                      stepSettings (RiserCharacter::pingPong)) },
@@ -422,8 +474,6 @@ namespace
 
 #undef CALDERVANE_BOTH_FORMS
 
-    INSTANTIATE_TEST_SUITE_P (EverySet,
-                              PlainFormOfEachStep,
-                              ::testing::ValuesIn (everySet),
+    INSTANTIATE_TEST_SUITE_P (EverySet, PlainFormOfEachStep, ::testing::ValuesIn (everySet),
                               [] (const auto& instance) { return nameOf (instance.param); });
 }

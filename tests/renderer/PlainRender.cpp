@@ -205,10 +205,8 @@ namespace plain
         right = (((o[1] - o[3]) + o[5]) - o[7]) * 0.5f;
     }
 
-    juce::AudioBuffer<float> renderReverb (const juce::AudioBuffer<float>& reversedWord,
-                                           double sampleRate,
-                                           int tailSamples,
-                                           const RiserSettings& settings)
+    juce::AudioBuffer<float> renderReverb (const juce::AudioBuffer<float>& reversedWord, double sampleRate,
+                                           int tailSamples, const RiserSettings& settings)
     {
         const int wordLength = reversedWord.getNumSamples();
         const int length = tailSamples + wordLength;
@@ -237,10 +235,8 @@ namespace plain
     }
 
     //==============================================================================
-    juce::AudioBuffer<float> renderDelay (const juce::AudioBuffer<float>& reversedWord,
-                                          double sampleRate,
-                                          int stepSamples,
-                                          const RiserSettings& settings)
+    juce::AudioBuffer<float> renderDelay (const juce::AudioBuffer<float>& reversedWord, double sampleRate,
+                                          int stepSamples, const RiserSettings& settings)
     {
         const int wordLength = reversedWord.getNumSamples();
         const int count = settings.count;
@@ -570,8 +566,7 @@ namespace plain
     }
 
     //==============================================================================
-    juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word,
-                                          double sampleRate,
+    juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word, double sampleRate,
                                           const RiserSettings& requested)
     {
         const int wordLength = word.getNumSamples();
@@ -617,12 +612,8 @@ namespace plain
 
         switch (settings.character)
         {
-            case 1:
-                applyPhone (output, sampleRate);
-                break;
-            case 2:
-                applyChorus (output, sampleRate);
-                break;
+            case 1: applyPhone (output, sampleRate); break;
+            case 2: applyChorus (output, sampleRate); break;
             case 3:
                 applyTremolo (output, buildSamples, reverbMode ? stepSamples : std::max (1, stepSamples / 2));
                 break;
@@ -630,8 +621,7 @@ namespace plain
                 if (reverbMode)
                     applyPingPong (output, sampleRate, buildSamples, stepSamples);
                 break;
-            default:
-                break;
+            default: break;
         }
 
         applyHighPass (output, sampleRate, 80.0);

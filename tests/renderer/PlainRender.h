@@ -67,19 +67,14 @@ namespace plain
         void processSample (float input, float& left, float& right);
     };
 
-    juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word,
-                                          double sampleRate,
+    juce::AudioBuffer<float> renderRiser (const juce::AudioBuffer<float>& word, double sampleRate,
                                           const RiserSettings& settings);
 
-    juce::AudioBuffer<float> renderReverb (const juce::AudioBuffer<float>& reversedWord,
-                                           double sampleRate,
-                                           int tailSamples,
-                                           const RiserSettings& settings);
+    juce::AudioBuffer<float> renderReverb (const juce::AudioBuffer<float>& reversedWord, double sampleRate,
+                                           int tailSamples, const RiserSettings& settings);
 
-    juce::AudioBuffer<float> renderDelay (const juce::AudioBuffer<float>& reversedWord,
-                                          double sampleRate,
-                                          int stepSamples,
-                                          const RiserSettings& settings);
+    juce::AudioBuffer<float> renderDelay (const juce::AudioBuffer<float>& reversedWord, double sampleRate,
+                                          int stepSamples, const RiserSettings& settings);
 
     void applyPhone (juce::AudioBuffer<float>& buffer, double sampleRate);
     void applyChorus (juce::AudioBuffer<float>& buffer, double sampleRate);

@@ -64,8 +64,18 @@ TEST (RenderForms, BufferOperationsGiveThePortableSingleThreadedResults)
         { "sanitize", true, [] (auto& b) { return (float) sanitize (b); } },
         { "peakMagnitude", false, [] (auto& b) { return peakMagnitude (b); } },
         { "peakMagnitude of non-finite samples", true, [] (auto& b) { return peakMagnitude (b); } },
-        { "normaliseToDb", false, [] (auto& b) { normaliseToDb (b, -3.0f); return 0.0f; } },
-        { "reverseChannels", true, [] (auto& b) { reverseChannels (b); return 0.0f; } },
+        { "normaliseToDb", false,
+          [] (auto& b)
+          {
+              normaliseToDb (b, -3.0f);
+              return 0.0f;
+          } },
+        { "reverseChannels", true,
+          [] (auto& b)
+          {
+              reverseChannels (b);
+              return 0.0f;
+          } },
     };
 
     for (const auto& operation : operations)
@@ -77,17 +87,72 @@ TEST (RenderForms, FinishingStepsGiveThePortableSingleThreadedSamples)
     constexpr double rate = 48000.0;
 
     const BufferStep steps[] = {
-        { "phone", false, [] (auto& b) { applyPhone (b, rate); return 0.0f; } },
-        { "chorus", false, [] (auto& b) { applyChorus (b, rate); return 0.0f; } },
-        { "chorus at 8 kHz", false, [] (auto& b) { applyChorus (b, 8000.0); return 0.0f; } },
-        { "tremolo", false, [] (auto& b) { applyTremolo (b, b.getNumSamples() / 2, 333); return 0.0f; } },
-        { "ping-pong", false, [] (auto& b) { applyPingPong (b, rate, b.getNumSamples() - 3, 250); return 0.0f; } },
-        { "high-pass", false, [] (auto& b) { applyHighPass (b, rate, 80.0); return 0.0f; } },
-        { "tone", false, [] (auto& b) { applyTone (b, rate, -0.6f); return 0.0f; } },
-        { "drive", false, [] (auto& b) { applyDrive (b, 0.3f); return 0.0f; } },
-        { "drive of non-finite samples", true, [] (auto& b) { applyDrive (b, 0.3f); return 0.0f; } },
-        { "width", false, [] (auto& b) { applyWidth (b, 1.4f); return 0.0f; } },
-        { "fades", false, [] (auto& b) { applyFades (b, 480, 72); return 0.0f; } },
+        { "phone", false,
+          [] (auto& b)
+          {
+              applyPhone (b, rate);
+              return 0.0f;
+          } },
+        { "chorus", false,
+          [] (auto& b)
+          {
+              applyChorus (b, rate);
+              return 0.0f;
+          } },
+        { "chorus at 8 kHz", false,
+          [] (auto& b)
+          {
+              applyChorus (b, 8000.0);
+              return 0.0f;
+          } },
+        { "tremolo", false,
+          [] (auto& b)
+          {
+              applyTremolo (b, b.getNumSamples() / 2, 333);
+              return 0.0f;
+          } },
+        { "ping-pong", false,
+          [] (auto& b)
+          {
+              applyPingPong (b, rate, b.getNumSamples() - 3, 250);
+              return 0.0f;
+          } },
+        { "high-pass", false,
+          [] (auto& b)
+          {
+              applyHighPass (b, rate, 80.0);
+              return 0.0f;
+          } },
+        { "tone", false,
+          [] (auto& b)
+          {
+              applyTone (b, rate, -0.6f);
+              return 0.0f;
+          } },
+        { "drive", false,
+          [] (auto& b)
+          {
+              applyDrive (b, 0.3f);
+              return 0.0f;
+          } },
+        { "drive of non-finite samples", true,
+          [] (auto& b)
+          {
+              applyDrive (b, 0.3f);
+              return 0.0f;
+          } },
+        { "width", false,
+          [] (auto& b)
+          {
+              applyWidth (b, 1.4f);
+              return 0.0f;
+          } },
+        { "fades", false,
+          [] (auto& b)
+          {
+              applyFades (b, 480, 72);
+              return 0.0f;
+          } },
     };
 
     for (const auto& step : steps)
@@ -101,8 +166,8 @@ TEST (RenderForms, FinishingChainsGiveThePortableSingleThreadedSamples)
     for (int character = RiserCharacter::classic; character < RiserCharacter::numChoices; ++character)
         for (const float toneAndDrive : { 0.0f, 0.4f })
         {
-            const FinishingSettings settings { 48000.0, character, 3000, 700, 1400, 80.0, toneAndDrive, toneAndDrive,
-                                               1.3f, 480, 72 };
+            const FinishingSettings settings { 48000.0,      character,    3000, 700, 1400, 80.0,
+                                               toneAndDrive, toneAndDrive, 1.3f, 480, 72 };
             const BufferStep step { "finishing chain", character == RiserCharacter::classic,
                                     [&] (auto& b) { return applyFinishingSteps (b, settings); } };
             SCOPED_TRACE ("character " + std::to_string (character) + ", tone and drive "
@@ -128,7 +193,8 @@ TEST (RenderForms, DelayRendersGiveThePortableSingleThreadedSamples)
                     const auto word = signal (2, wordLength, false);
 
                     const auto what = "word " + std::to_string (wordLength) + ", step " + std::to_string (stepSamples)
-                                    + ", count " + std::to_string (count) + ", character " + std::to_string (character);
+                                      + ", count " + std::to_string (count) + ", character "
+                                      + std::to_string (character);
                     const auto render = [&] { return Result { renderDelay (word, 48000.0, stepSamples, settings) }; };
                     expectEveryFormMatches (what, render);
                 }
@@ -154,8 +220,8 @@ TEST (RenderForms, RisersGiveThePortableSingleThreadedSamples)
                         settings.drive = 0.3f;
 
                         const auto what = "rate " + std::to_string (rate) + ", mode " + std::to_string (mode)
-                                        + ", character " + std::to_string (character) + ", word "
-                                        + std::to_string (includeWord) + ", count " + std::to_string (count);
+                                          + ", character " + std::to_string (character) + ", word "
+                                          + std::to_string (includeWord) + ", count " + std::to_string (count);
                         expectEveryFormMatches (what, [&] { return Result { renderRiser (word, rate, settings) }; });
                     }
     }

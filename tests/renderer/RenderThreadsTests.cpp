@@ -43,14 +43,15 @@ TEST (RenderThreads, RunsFromSeveralThreadsAtOnceAndFromInsideATask)
 
     for (int c = 0; c < numCallers; ++c)
     {
-        callers.emplace_back ([&threads, &sums, c]
-        {
-            for (int round = 0; round < rounds; ++round)
+        callers.emplace_back (
+            [&threads, &sums, c]
             {
-                // Each task adds to its own slot: a task run twice, or a run that returned early, shows.
-                threads.run (numTasks, [&sums, c] (int task) { sums[(size_t) c][(size_t) task] += 1; });
-            }
-        });
+                for (int round = 0; round < rounds; ++round)
+                {
+                    // Each task adds to its own slot: a task run twice, or a run that returned early, shows.
+                    threads.run (numTasks, [&sums, c] (int task) { sums[(size_t) c][(size_t) task] += 1; });
+                }
+            });
     }
 
     for (auto& caller : callers)
@@ -91,7 +92,8 @@ TEST (RenderThreads, RendersOnSeveralThreadsAtOnceGiveTheSameSamples)
 
     for (const int mode : { RiserMode::reverb, RiserMode::delay })
     {
-        const auto settings = toned (withTempo (riser (mode, RiserCharacter::chorus, true, 4), 140.0, RiserGrid::thirtySecond));
+        const auto settings = toned (
+            withTempo (riser (mode, RiserCharacter::chorus, true, 4), 140.0, RiserGrid::thirtySecond));
 
         const auto alone = [&]
         {
@@ -117,7 +119,8 @@ TEST (RenderThreads, RendersOnSeveralThreadsAtOnceGiveTheSameSamples)
 
             for (int channel = 0; channel < 2; ++channel)
                 EXPECT_EQ (std::memcmp (result.getReadPointer (channel), alone.getReadPointer (channel),
-                                        sizeof (float) * (size_t) alone.getNumSamples()), 0)
+                                        sizeof (float) * (size_t) alone.getNumSamples()),
+                           0)
                     << "mode " << mode;
         }
     }
@@ -145,11 +148,12 @@ TEST (RenderThreads, ReverbRendersAtSeveralRatesAtOnceGiveTheSamplesOfRendersAlo
     std::vector<std::thread> renders;
 
     for (size_t r = 0; r < std::size (rates); ++r)
-        renders.emplace_back ([&, r]
-        {
-            for (int round = 0; round < 3; ++round)
-                results[r].push_back (renderReverb (word, rates[r], 40000, settings));
-        });
+        renders.emplace_back (
+            [&, r]
+            {
+                for (int round = 0; round < 3; ++round)
+                    results[r].push_back (renderReverb (word, rates[r], 40000, settings));
+            });
 
     for (auto& render : renders)
         render.join();
@@ -162,7 +166,8 @@ TEST (RenderThreads, ReverbRendersAtSeveralRatesAtOnceGiveTheSamplesOfRendersAlo
 
             for (int channel = 0; channel < 2; ++channel)
                 EXPECT_EQ (std::memcmp (result.getReadPointer (channel), alone[r].getReadPointer (channel),
-                                        sizeof (float) * (size_t) result.getNumSamples()), 0)
+                                        sizeof (float) * (size_t) result.getNumSamples()),
+                           0)
                     << rates[r] << " Hz";
         }
     }

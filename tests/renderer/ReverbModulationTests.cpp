@@ -65,13 +65,14 @@ namespace
 
                 for (int line = 0; line < ModulationKey::numLines; ++line)
                     for (int t = 0; t < chunkSamples && chunk * chunkSamples + t < numSamples; ++t)
-                        if (*offsets.offsetsAt (line, t) != expected[(size_t) line][(size_t) (chunk * chunkSamples + t)])
+                        if (*offsets.offsetsAt (line, t)
+                            != expected[(size_t) line][(size_t) (chunk * chunkSamples + t)])
                             ++use.mismatches;
             });
 
         return use;
     }
-} // namespace
+}  // namespace
 
 TEST (LineModulation, OffsetsAreTheDepthTimesTheSineOfEachLinesPhase)
 {

@@ -335,7 +335,11 @@ TEST (ReverbNetwork, PrepareSizesLinesGainsPhasesDampingAndDiffusersForTheDefaul
     // truncated, with 96 samples of room for the modulation. Its feedback gain takes it 60 dB down in the
     // RT60 of 6/7 s = 37800 samples: 10^(-3 x length / 37800) = 10^(-length / 12600). The lines' phases
     // start an eighth of a turn apart.
-    const struct { int length; float feedbackGain; } lines[] = {
+    const struct
+    {
+        int length;
+        float feedbackGain;
+    } lines[] = {
         { 1296, 0.7891196f }, { 1700, 0.7329585f }, { 2072, 0.6847871f }, { 2367, 0.6488478f },
         { 2936, 0.5847687f }, { 3352, 0.5419613f }, { 3931, 0.4875463f }, { 4544, 0.4358781f },
     };

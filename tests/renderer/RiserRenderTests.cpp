@@ -102,7 +102,7 @@ namespace
         reverseChannels (reversed);
 
         auto wet = settings.mode == Mode::reverb ? renderReverb (reversed, sampleRate, build, settings)
-                                      : expectedDelay (reversed, sampleRate, layout.stepSamples, settings);
+                                                 : expectedDelay (reversed, sampleRate, layout.stepSamples, settings);
         reverseChannels (wet);
 
         const int length = settings.includeWord ? build + wordLength : build;
@@ -233,17 +233,21 @@ TEST (RiserRender, BuildUpAndFinishingChainFollowTheGridAndTheFadeLengths)
         { "delay ping-pong word", 44100.0, riser (Mode::delay, Character::pingPong, true), { 4725, 441, 441, 0 } },
         { "reverb phone", 44100.0, riser (Mode::reverb, Character::phone, true, 2), { 4725, 441, 441, 0 } },
         { "delay chorus", 44100.0, riser (Mode::delay, Character::chorus, false, 2), { 4725, 441, 66, 0 } },
-        { "controls", 44100.0,
+        { "controls",
+          44100.0,
           withControls (riser (Mode::delay, Character::classic, true, 4), 0.8f, 0.6f, 1.5f, 0.3f, -6.0f),
           { 4725, 441, 441, 0 } },
-        { "controls reverb", 48000.0,
+        { "controls reverb",
+          48000.0,
           withControls (riser (Mode::reverb, Character::classic, false, 3), 0.1f, -0.7f, 0.4f, 1.0f, -12.0f),
           { 5143, 480, 72, 0 } },
         // 0.125 x 60 / 999 x 2/3 x 44100 = 220.72: a riser shorter than two fade-ins.
-        { "999 bpm 1/32 triplet", 44100.0,
+        { "999 bpm 1/32 triplet",
+          44100.0,
           withTempo (riser (Mode::reverb, Character::classic, false, 1), 999.0, Grid::thirtySecond, false, true),
           { 221, 110, 66, 0 } },
-        { "999 bpm 1/32 triplet delay", 44100.0,
+        { "999 bpm 1/32 triplet delay",
+          44100.0,
           withTempo (riser (Mode::delay, Character::classic, false, 1), 999.0, Grid::thirtySecond, false, true),
           { 221, 110, 66, 0 } },
     };
@@ -268,7 +272,12 @@ TEST (RiserRender, BuildUpAndFinishingChainFollowTheGridAndTheFadeLengths)
 
 TEST (RiserRender, StepsThatFallExactlyHalfWayRoundToTheEvenNeighbour)
 {
-    const struct { RiserSettings settings; double exactProduct; int stepSamples; } cases[] = {
+    const struct
+    {
+        RiserSettings settings;
+        double exactProduct;
+        int stepSamples;
+    } cases[] = {
         // 1/16 at 120 BPM
         { withTempo (riser (Mode::reverb, Character::classic, false, 2), 120.0, Grid::sixteenth), 5512.5, 5512 },
         // 1/8 dotted at 120 BPM
@@ -295,8 +304,8 @@ TEST (RiserRender, ARiserOfOneSampleIsNotFaded)
 {
     // At 100 Hz a 1/32 triplet at 999 BPM is half a sample: one step of 1 sample, and the
     // 10 ms fade-in would be 1 sample long.
-    const auto settings =
-        withTempo (riser (Mode::delay, Character::classic, false, 1), 999.0, Grid::thirtySecond, false, true);
+    const auto settings = withTempo (riser (Mode::delay, Character::classic, false, 1), 999.0, Grid::thirtySecond,
+                                     false, true);
     ASSERT_EQ (riserStepSamples (settings, 100.0), 1);
 
     const auto result = renderRiser (testWord (50, 100.0), 100.0, settings);
@@ -371,8 +380,8 @@ TEST (RiserRender, ASingleDelayRepeatSitsOneStepBeforeTheWordAtThePassGain)
 TEST (RiserRender, PingPongInReverbModeAlternatesSidesEveryStep)
 {
     constexpr int step = 4725;
-    const auto result =
-        renderRiser (testWord (4000, 44100.0), 44100.0, riser (Mode::reverb, Character::pingPong, false, 4));
+    const auto result = renderRiser (testWord (4000, 44100.0), 44100.0,
+                                     riser (Mode::reverb, Character::pingPong, false, 4));
     ASSERT_EQ (result.getNumSamples(), 4 * step);
 
     // The second half of each step, counted back from the onset: k = 0 left, 1 right, 2 left, 3 right.
@@ -409,8 +418,8 @@ TEST (RiserRender, SilenceStaysSilentAndQuietRisersKeepTheirLevel)
     for (const int mode : { Mode::reverb, Mode::delay })
         for (const bool includeWord : { false, true })
         {
-            const auto result =
-                renderRiser (silence (2, 2000), 44100.0, riser (mode, Character::chorus, includeWord, 2));
+            const auto result = renderRiser (silence (2, 2000), 44100.0,
+                                             riser (mode, Character::chorus, includeWord, 2));
             EXPECT_EQ (result.getNumSamples(), 2 * 4725 + (includeWord ? 2000 : 0));
             EXPECT_EQ (peak (result), 0.0f) << mode << includeWord;
         }
@@ -443,9 +452,15 @@ TEST (RiserRender, CountsOutsideOneToSixteenRenderAsTheNearestEnd)
 {
     // 1/32 at 200 BPM: 1653.75 samples, rounded to 1654.
     const auto word = testWord (1500, 44100.0);
-    const struct { int count, clamped; } cases[] = {
-        { 0, 1 }, { -3, 1 }, { std::numeric_limits<int>::min(), 1 },
-        { 17, 16 }, { std::numeric_limits<int>::max(), 16 },
+    const struct
+    {
+        int count, clamped;
+    } cases[] = {
+        { 0, 1 },
+        { -3, 1 },
+        { std::numeric_limits<int>::min(), 1 },
+        { 17, 16 },
+        { std::numeric_limits<int>::max(), 16 },
     };
 
     for (const int mode : { Mode::reverb, Mode::delay })
@@ -466,8 +481,10 @@ TEST (RiserRender, TemposOutsideTheirRangeRenderAsTheNearestEnd)
     const auto word = testWord (1500, 44100.0);
     const double nanBpm = std::numeric_limits<double>::quiet_NaN();
     const double infBpm = std::numeric_limits<double>::infinity();
-    const struct { double bpm, clamped; } cases[] = { { nanBpm, 20.0 }, { -infBpm, 20.0 }, { 5.0, 20.0 },
-                                                      { infBpm, 999.0 }, { 5000.0, 999.0 } };
+    const struct
+    {
+        double bpm, clamped;
+    } cases[] = { { nanBpm, 20.0 }, { -infBpm, 20.0 }, { 5.0, 20.0 }, { infBpm, 999.0 }, { 5000.0, 999.0 } };
 
     for (const auto& c : cases)
     {
@@ -481,7 +498,12 @@ TEST (RiserRender, TemposOutsideTheirRangeRenderAsTheNearestEnd)
 TEST (RiserRender, ControlsOutsideTheirRangesRenderAsClampedCopies)
 {
     using Field = float RiserSettings::*;
-    const struct { const char* name; Field field; float value, expected; } cases[] = {
+    const struct
+    {
+        const char* name;
+        Field field;
+        float value, expected;
+    } cases[] = {
         { "levelDb nan", &RiserSettings::levelDb, notANumber, -1.0f },
         { "levelDb +inf", &RiserSettings::levelDb, infinity, 0.0f },
         { "levelDb -inf", &RiserSettings::levelDb, -infinity, -24.0f },
@@ -534,7 +556,11 @@ TEST (RiserRender, NonFiniteWordSamplesNeverReachTheRiser)
 {
     auto word = testWord (2000, 44100.0);
     auto cleaned = word;
-    const struct { int channel, sample; float value; } bad[] = {
+    const struct
+    {
+        int channel, sample;
+        float value;
+    } bad[] = {
         { 0, 0, notANumber }, { 1, 10, infinity }, { 0, 700, -infinity }, { 1, 700, notANumber }, { 0, 1999, infinity },
     };
 
@@ -577,8 +603,8 @@ TEST (RiserRender, PhoneStaysFiniteAtVeryLowSampleRates)
     for (const double rate : { 4000.0, 6400.0 })
         for (const int mode : { Mode::reverb, Mode::delay })
         {
-            const auto result =
-                renderRiser (testWord ((int) (rate * 0.3), rate), rate, riser (mode, Character::phone, true, 4));
+            const auto result = renderRiser (testWord ((int) (rate * 0.3), rate), rate,
+                                             riser (mode, Character::phone, true, 4));
             ASSERT_GT (result.getNumSamples(), 0);
             EXPECT_TRUE (allFinite (result)) << rate << ", mode " << mode;
             EXPECT_NEAR (peak (result), dbToGain (-1.0f), 1.0e-6f) << rate << ", mode " << mode;

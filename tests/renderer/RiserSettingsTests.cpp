@@ -71,7 +71,10 @@ TEST (RiserSettings, StepSecondsIsExactForEveryGridAndModifier)
 TEST (RiserSettings, DisplayNames)
 {
     const std::pair<int, std::string> modes[] = {
-        { 0, "REVERB" }, { 1, "DELAY" }, { 2, "?" }, { -1, "?" },
+        { 0, "REVERB" },
+        { 1, "DELAY" },
+        { 2, "?" },
+        { -1, "?" },
     };
 
     for (const auto& [mode, name] : modes)
@@ -85,8 +88,8 @@ TEST (RiserSettings, DisplayNames)
         EXPECT_STREQ (gridName (grid), name.c_str()) << "grid " << grid;
 
     const std::pair<int, std::string> characters[] = {
-        { 0, "CLASSIC" }, { 1, "PHONE" }, { 2, "CHORUS" }, { 3, "TREMOLO" },
-        { 4, "PING-PONG" }, { 5, "?" }, { -1, "?" },
+        { 0, "CLASSIC" },   { 1, "PHONE" }, { 2, "CHORUS" }, { 3, "TREMOLO" },
+        { 4, "PING-PONG" }, { 5, "?" },     { -1, "?" },
     };
 
     for (const auto& [character, name] : characters)
@@ -115,14 +118,10 @@ TEST (RiserSettings, ClampedSettingsLimitsTheContinuousControls)
         const float mid = 0.5f * (control.low + control.high) + 0.125f;
 
         const std::pair<float, float> inputs[] = {
-            { notANumberF, control.fallback },
-            { infinityF, control.high },
-            { -infinityF, control.low },
-            { control.high + 3.0f, control.high },
-            { control.low - 3.0f, control.low },
-            { control.low, control.low },
-            { control.high, control.high },
-            { mid, mid },
+            { notANumberF, control.fallback },   { infinityF, control.high },
+            { -infinityF, control.low },         { control.high + 3.0f, control.high },
+            { control.low - 3.0f, control.low }, { control.low, control.low },
+            { control.high, control.high },      { mid, mid },
         };
 
         for (const auto& [input, expected] : inputs)
@@ -137,7 +136,7 @@ TEST (RiserSettings, ClampedSettingsLimitsTheContinuousControls)
 TEST (RiserSettings, ClampedSettingsLimitsCountAndBpm)
 {
     const std::pair<int, int> counts[] = {
-        { 0, 1 }, { -5, 1 }, { std::numeric_limits<int>::min(), 1 }, { 1, 1 }, { 9, 9 },
+        { 0, 1 },   { -5, 1 },  { std::numeric_limits<int>::min(), 1 },  { 1, 1 }, { 9, 9 },
         { 16, 16 }, { 17, 16 }, { std::numeric_limits<int>::max(), 16 },
     };
 
@@ -149,8 +148,8 @@ TEST (RiserSettings, ClampedSettingsLimitsCountAndBpm)
     }
 
     const std::pair<double, double> bpms[] = {
-        { notANumber, 20.0 }, { 10.0, 20.0 }, { -infinity, 20.0 }, { 20.0, 20.0 }, { 123.4, 123.4 },
-        { 999.0, 999.0 }, { 1000.0, 999.0 }, { infinity, 999.0 },
+        { notANumber, 20.0 }, { 10.0, 20.0 },   { -infinity, 20.0 }, { 20.0, 20.0 },
+        { 123.4, 123.4 },     { 999.0, 999.0 }, { 1000.0, 999.0 },   { infinity, 999.0 },
     };
 
     for (const auto& [input, expected] : bpms)

@@ -120,9 +120,9 @@ namespace testsignals
 
     /** A sine of frequencyHz in every channel (channel c starts at phase c x phaseStepPerChannel) under
         an exponential decay of decaySeconds (0: none). */
-    inline juce::AudioBuffer<float> sineBurst (int numChannels, int numSamples, double sampleRate,
-                                               double frequencyHz, double decaySeconds = 0.0,
-                                               float amplitude = 0.5f, double phaseStepPerChannel = 0.0)
+    inline juce::AudioBuffer<float> sineBurst (int numChannels, int numSamples, double sampleRate, double frequencyHz,
+                                               double decaySeconds = 0.0, float amplitude = 0.5f,
+                                               double phaseStepPerChannel = 0.0)
     {
         juce::AudioBuffer<float> buffer (numChannels, numSamples);
 
@@ -189,7 +189,8 @@ namespace testsignals
 
         for (int channel = 0; channel < a.getNumChannels(); ++channel)
             if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel),
-                             sizeof (float) * (size_t) a.getNumSamples()) != 0)
+                             sizeof (float) * (size_t) a.getNumSamples())
+                != 0)
                 return false;
 
         return true;

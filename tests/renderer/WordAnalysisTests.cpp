@@ -11,7 +11,7 @@
 namespace
 {
     constexpr double rate = 44100.0;
-    constexpr int hop = 220; // 5 ms at 44100 Hz
+    constexpr int hop = 220;  // 5 ms at 44100 Hz
 
     constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
     constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -48,8 +48,8 @@ TEST (WordAnalysis, EnvelopeHasOneValuePerHopStartingInsideTheBuffer)
     };
 
     const Case cases[] = {
-        { 660, 220, 3 }, { 661, 220, 4 }, { 440, 220, 2 }, { 1, 220, 1 },
-        { 5, 5, 1 }, { 5, 6, 1 }, { 5, 1, 5 }, { 5, 0, 5 }, { 5, -3, 5 },
+        { 660, 220, 3 }, { 661, 220, 4 }, { 440, 220, 2 }, { 1, 220, 1 }, { 5, 5, 1 },
+        { 5, 6, 1 },     { 5, 1, 5 },     { 5, 0, 5 },     { 5, -3, 5 },
     };
 
     for (const auto& c : cases)
@@ -78,7 +78,9 @@ TEST (WordAnalysis, EnvelopeValuesOnHandComputedSignals)
         // raw 1, 2, 3: the short last hop divides by its own 1 sample.
         { "short last hop", testsignals::fromSamples ({ 1.0f, 1.0f, 2.0f, 2.0f, 3.0f }), 2, { 1.25f, 2.0f, 2.75f } },
         { "hop below 1", testsignals::fromSamples ({ 1.0f, -2.0f, 3.0f }), 0, { 1.25f, 2.0f, 2.75f } },
-        { "neighbours weigh a quarter", testsignals::fromSamples ({ 0.0f, 4.0f, 0.0f, 0.0f }), 1,
+        { "neighbours weigh a quarter",
+          testsignals::fromSamples ({ 0.0f, 4.0f, 0.0f, 0.0f }),
+          1,
           { 1.0f, 2.0f, 1.0f, 0.0f } },
         // sqrt ((9 + 16) / (2 samples x 2 channels)); one hop uses raw[0] three times.
         { "one hop over two channels", stereo, 2, { 2.5f } },
@@ -178,8 +180,7 @@ TEST (WordAnalysis, SecondOnsetNeedsMoreThanFifteenHops)
         testsignals::fillRange (buffer, 10 * hop, 11 * hop, 1.0f);
         testsignals::fillRange (buffer, secondHop * hop, (secondHop + 1) * hop, 0.08f);
 
-        EXPECT_EQ (positions (detectOnsets (buffer, rate)), expected)
-            << "detection hops 9 and " << secondHop;
+        EXPECT_EQ (positions (detectOnsets (buffer, rate)), expected) << "detection hops 9 and " << secondHop;
     }
 }
 
@@ -252,15 +253,14 @@ TEST (WordAnalysis, WordLengthLimits)
     };
 
     const Case cases[] = {
-        { 0, 100, 50, 50 },      // maxLength below minLength
-        { 0, 100, 100, 100 },    // equal
-        { 0, 100, 0, 1 },
-        { 0, 100, -5, 1 },
-        { 0, -20, -5, 1 },       // negative limits never make a window of negative size
-        { 990, 100, 500, 10 },   // the rest of the source is shorter
-        { 5000, 100, 500, 1 },   // start clamped to the last sample
-        { -50, 100, 80, 80 },    // negative start counts as 0
-        { 0, 2000, 5000, 1000 }, // the whole source is shorter than minLength
+        { 0, 100, 50, 50 },    // maxLength below minLength
+        { 0, 100, 100, 100 },  // equal
+        { 0, 100, 0, 1 },        { 0, 100, -5, 1 },
+        { 0, -20, -5, 1 },        // negative limits never make a window of negative size
+        { 990, 100, 500, 10 },    // the rest of the source is shorter
+        { 5000, 100, 500, 1 },    // start clamped to the last sample
+        { -50, 100, 80, 80 },     // negative start counts as 0
+        { 0, 2000, 5000, 1000 },  // the whole source is shorter than minLength
     };
 
     const auto source = testsignals::dc (2, 1000, 0.5f);
@@ -294,7 +294,10 @@ TEST (WordAnalysis, QuietBeforeMinLengthDoesNotEndTheWord)
     testsignals::fillRange (source, 0, 300, 0.5f);
 
     const std::pair<int, int> cases[] = {
-        { 2646, 13 * hop }, { 2859, 13 * hop }, { 2860, 14 * hop }, { 100, 3 * hop },
+        { 2646, 13 * hop },
+        { 2859, 13 * hop },
+        { 2860, 14 * hop },
+        { 100, 3 * hop },
     };
 
     for (const auto& [minLength, expected] : cases)

@@ -24,10 +24,8 @@ namespace edittest
     /** The component and its children as they paint at their current size. */
     inline juce::Image paintedComponent (juce::Component& component)
     {
-        return paintedImage (component.getWidth(), component.getHeight(), [&component] (juce::Graphics& g)
-        {
-            component.paintEntireComponent (g, true);
-        });
+        return paintedImage (component.getWidth(), component.getHeight(),
+                             [&component] (juce::Graphics& g) { component.paintEntireComponent (g, true); });
     }
 
     /** True when both images have the same size and every pixel is equal. */
@@ -48,14 +46,15 @@ namespace edittest
         fully covered pixel of a painted image holds, rounding included. */
     inline juce::Colour layeredPixel (std::initializer_list<juce::Colour> layers)
     {
-        const auto image = paintedImage (1, 1, [&layers] (juce::Graphics& g)
-        {
-            for (auto colour : layers)
-            {
-                g.setColour (colour);
-                g.fillRect (0, 0, 1, 1);
-            }
-        });
+        const auto image = paintedImage (1, 1,
+                                         [&layers] (juce::Graphics& g)
+                                         {
+                                             for (auto colour : layers)
+                                             {
+                                                 g.setColour (colour);
+                                                 g.fillRect (0, 0, 1, 1);
+                                             }
+                                         });
 
         return image.getPixelAt (0, 0);
     }
@@ -86,10 +85,20 @@ namespace edittest
                                         bool wasDragged = false)
     {
         const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                 juce::MouseInputSource::defaultTiltY, &component, &component, now, downPosition, now, 1,
+        return { juce::Desktop::getInstance().getMainMouseSource(),
+                 position,
+                 modifiers,
+                 juce::MouseInputSource::defaultPressure,
+                 juce::MouseInputSource::defaultOrientation,
+                 juce::MouseInputSource::defaultRotation,
+                 juce::MouseInputSource::defaultTiltX,
+                 juce::MouseInputSource::defaultTiltY,
+                 &component,
+                 &component,
+                 now,
+                 downPosition,
+                 now,
+                 1,
                  wasDragged };
     }
-} // namespace edittest
+}  // namespace edittest

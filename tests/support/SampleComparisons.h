@@ -51,4 +51,4 @@ namespace samplecheck
 
         return result;
     }
-} // namespace samplecheck
+}  // namespace samplecheck

@@ -44,4 +44,4 @@ namespace testsettings
         settings.drive = 0.3f;
         return settings;
     }
-} // namespace testsettings
+}  // namespace testsettings

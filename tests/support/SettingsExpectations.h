@@ -24,4 +24,4 @@ namespace testsettings
         EXPECT_FALSE (settings.includeWord);
         EXPECT_EQ (settings.levelDb, -1.0f);
     }
-} // namespace testsettings
+}  // namespace testsettings

@@ -46,7 +46,7 @@ namespace
         std::cout << settings.getFile().getFullPathName() << "\n";
         return 0;
     }
-} // namespace
+}  // namespace
 
 int main (int argc, char** argv)
 {
