@@ -1,9 +1,6 @@
 #include "DelayPasses.h"
 
-#if defined(__SSE2__)
-# include <emmintrin.h>
-# define CALDERVANE_DELAY_SSE2 1
-#endif
+#include "StereoFilters.h"
 
 namespace
 {
@@ -52,7 +49,7 @@ namespace
             passes[n] = local[n];
     }
 
-#if CALDERVANE_DELAY_SSE2
+#if CALDERVANE_STEREO_SSE2
     // The two channels of a repeat side by side in one register, left in the lowest lane: the same
     // single- and double-precision operations, in the same order, as runPortable applies to each
     // channel alone.
@@ -65,29 +62,20 @@ namespace
         auto* right = target.right;
 
         // Every repeat shares the coefficients; only the states differ.
-        const auto& lowPass = passes[0].lowPasses[0];
-        const auto& highPass = passes[0].highPasses[0];
-        const __m128 coefficient = _mm_set1_ps (lowPass.coefficient);
-        const __m128 inputWeight = _mm_set1_ps (1.0f - lowPass.coefficient);
-        const __m128d b0 = _mm_set1_pd (highPass.b0);
-        const __m128d b1 = _mm_set1_pd (highPass.b1);
-        const __m128d b2 = _mm_set1_pd (highPass.b2);
-        const __m128d a1 = _mm_set1_pd (highPass.a1);
-        const __m128d a2 = _mm_set1_pd (highPass.a2);
+        const StereoOnePoleWeights lowPass (passes[0].lowPasses[0]);
+        const StereoBiquadWeights highPass (passes[0].highPasses[0]);
         const __m128 gain = _mm_set1_ps (target.repeatGain);
         const __m128 half = _mm_set1_ps (0.5f);
 
         __m128 lowStates[(size_t) numPasses];
-        __m128d z1s[(size_t) numPasses];
-        __m128d z2s[(size_t) numPasses];
+        StereoBiquadStates highStates[(size_t) numPasses];
         __m128 sideGains[(size_t) numPasses];
 
         for (int n = 0; n < numPasses; ++n)
         {
             const auto& pass = passes[n];
-            lowStates[n] = _mm_set_ps (0.0f, 0.0f, pass.lowPasses[1].state, pass.lowPasses[0].state);
-            z1s[n] = _mm_set_pd (pass.highPasses[1].z1, pass.highPasses[0].z1);
-            z2s[n] = _mm_set_pd (pass.highPasses[1].z2, pass.highPasses[0].z2);
+            lowStates[n] = StereoOnePoleWeights::statesOf (pass.lowPasses[0], pass.lowPasses[1]);
+            highStates[n] = StereoBiquadWeights::statesOf (pass.highPasses[0], pass.highPasses[1]);
             sideGains[n] = _mm_set_ps (0.0f, 0.0f, pass.rightGain, pass.leftGain);
         }
 
@@ -103,12 +91,8 @@ namespace
                 const int i = firstIndices[n] + s;
                 const __m128 x = _mm_unpacklo_ps (_mm_load_ss (copyLeft + i), _mm_load_ss (copyRight + i));
 
-                lowStates[n] = _mm_add_ps (_mm_mul_ps (inputWeight, x), _mm_mul_ps (coefficient, lowStates[n]));
-                const __m128d v = _mm_cvtps_pd (lowStates[n]);
-                const __m128d y = _mm_add_pd (_mm_mul_pd (v, b0), z1s[n]);
-                z1s[n] = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (v, b1), _mm_mul_pd (y, a1)), z2s[n]);
-                z2s[n] = _mm_sub_pd (_mm_mul_pd (v, b2), _mm_mul_pd (y, a2));
-                const __m128 filtered = _mm_mul_ps (_mm_cvtpd_ps (y), gain);
+                const __m128 lowPassed = lowPass.process (lowStates[n], x);
+                const __m128 filtered = _mm_mul_ps (highPass.process (highStates[n], lowPassed), gain);
 
                 _mm_store_ss (copyLeft + i, filtered);
                 _mm_store_ss (copyRight + i, secondLane (filtered));
@@ -132,12 +116,8 @@ namespace
         for (int n = 0; n < numPasses; ++n)
         {
             auto& pass = passes[n];
-            pass.lowPasses[0].state = _mm_cvtss_f32 (lowStates[n]);
-            pass.lowPasses[1].state = _mm_cvtss_f32 (secondLane (lowStates[n]));
-            _mm_storel_pd (&pass.highPasses[0].z1, z1s[n]);
-            _mm_storeh_pd (&pass.highPasses[1].z1, z1s[n]);
-            _mm_storel_pd (&pass.highPasses[0].z2, z2s[n]);
-            _mm_storeh_pd (&pass.highPasses[1].z2, z2s[n]);
+            StereoOnePoleWeights::storeStates (lowStates[n], pass.lowPasses[0], pass.lowPasses[1]);
+            StereoBiquadWeights::storeStates (highStates[n], pass.highPasses[0], pass.highPasses[1]);
         }
     }
 #endif
@@ -146,7 +126,7 @@ namespace
     void runIn (InstructionSet set, const PassTarget& target, PassFilters* passes, const int* firstIndices,
                 int numSteps, int outputStart)
     {
-#if CALDERVANE_DELAY_SSE2
+#if CALDERVANE_STEREO_SSE2
         if (set != InstructionSet::portable)
         {
             runSse2<numPasses, pingPong> (target, passes, firstIndices, numSteps, outputStart);

@@ -36,66 +36,113 @@ struct Chained
 // the lowest lane: the same single- and double-precision operations, in the same order, as the
 // filters apply to each channel alone. Both channels share the coefficients.
 
+/** A one-pole's coefficients in every lane, for the states of two channels side by side. */
+struct StereoOnePoleWeights
+{
+    explicit StereoOnePoleWeights (const OnePole& filter)
+        : coefficient (_mm_set1_ps (filter.coefficient)),
+          inputWeight (_mm_set1_ps (1.0f - filter.coefficient))
+    {
+    }
+
+    static __m128 statesOf (const OnePole& left, const OnePole& right)
+    {
+        return _mm_set_ps (0.0f, 0.0f, right.state, left.state);
+    }
+
+    static void storeStates (__m128 states, OnePole& left, OnePole& right)
+    {
+        left.state = _mm_cvtss_f32 (states);
+        right.state = _mm_cvtss_f32 (_mm_shuffle_ps (states, states, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    __m128 process (__m128& states, __m128 x) const
+    {
+        states = _mm_add_ps (_mm_mul_ps (inputWeight, x), _mm_mul_ps (coefficient, states));
+        return states;
+    }
+
+    __m128 coefficient, inputWeight;
+};
+
+/** The two states of a biquad, for two channels side by side. */
+struct StereoBiquadStates
+{
+    __m128d z1, z2;
+};
+
+/** A biquad's coefficients in both lanes, for the states of two channels side by side. */
+struct StereoBiquadWeights
+{
+    explicit StereoBiquadWeights (const Biquad& filter)
+        : b0 (_mm_set1_pd (filter.b0)),
+          b1 (_mm_set1_pd (filter.b1)),
+          b2 (_mm_set1_pd (filter.b2)),
+          a1 (_mm_set1_pd (filter.a1)),
+          a2 (_mm_set1_pd (filter.a2))
+    {
+    }
+
+    static StereoBiquadStates statesOf (const Biquad& left, const Biquad& right)
+    {
+        return { _mm_set_pd (right.z1, left.z1), _mm_set_pd (right.z2, left.z2) };
+    }
+
+    static void storeStates (const StereoBiquadStates& states, Biquad& left, Biquad& right)
+    {
+        _mm_storel_pd (&left.z1, states.z1);
+        _mm_storeh_pd (&right.z1, states.z1);
+        _mm_storel_pd (&left.z2, states.z2);
+        _mm_storeh_pd (&right.z2, states.z2);
+    }
+
+    __m128 process (StereoBiquadStates& states, __m128 x) const
+    {
+        const __m128d v = _mm_cvtps_pd (x);
+        const __m128d y = _mm_add_pd (_mm_mul_pd (v, b0), states.z1);
+        states.z1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (v, b1), _mm_mul_pd (y, a1)), states.z2);
+        states.z2 = _mm_sub_pd (_mm_mul_pd (v, b2), _mm_mul_pd (y, a2));
+        return _mm_cvtpd_ps (y);
+    }
+
+    __m128d b0, b1, b2, a1, a2;
+};
+
 template <typename Filter>
 struct StereoOf;
 
 template <>
 struct StereoOf<OnePole>
 {
-    __m128 coefficient, inputWeight, state;
+    StereoOnePoleWeights weights;
+    __m128 states;
 
     StereoOf (const OnePole& left, const OnePole& right)
-        : coefficient (_mm_set1_ps (left.coefficient)),
-          inputWeight (_mm_set1_ps (1.0f - left.coefficient)),
-          state (_mm_set_ps (0.0f, 0.0f, right.state, left.state))
+        : weights (left),
+          states (StereoOnePoleWeights::statesOf (left, right))
     {
     }
 
-    __m128 process (__m128 x)
-    {
-        state = _mm_add_ps (_mm_mul_ps (inputWeight, x), _mm_mul_ps (coefficient, state));
-        return state;
-    }
+    __m128 process (__m128 x) { return weights.process (states, x); }
 
-    void storeInto (OnePole& left, OnePole& right) const
-    {
-        left.state = _mm_cvtss_f32 (state);
-        right.state = _mm_cvtss_f32 (_mm_shuffle_ps (state, state, _MM_SHUFFLE (1, 1, 1, 1)));
-    }
+    void storeInto (OnePole& left, OnePole& right) const { StereoOnePoleWeights::storeStates (states, left, right); }
 };
 
 template <>
 struct StereoOf<Biquad>
 {
-    __m128d b0, b1, b2, a1, a2, z1, z2;
+    StereoBiquadWeights weights;
+    StereoBiquadStates states;
 
     StereoOf (const Biquad& left, const Biquad& right)
-        : b0 (_mm_set1_pd (left.b0)),
-          b1 (_mm_set1_pd (left.b1)),
-          b2 (_mm_set1_pd (left.b2)),
-          a1 (_mm_set1_pd (left.a1)),
-          a2 (_mm_set1_pd (left.a2)),
-          z1 (_mm_set_pd (right.z1, left.z1)),
-          z2 (_mm_set_pd (right.z2, left.z2))
+        : weights (left),
+          states (StereoBiquadWeights::statesOf (left, right))
     {
     }
 
-    __m128 process (__m128 x)
-    {
-        const __m128d v = _mm_cvtps_pd (x);
-        const __m128d y = _mm_add_pd (_mm_mul_pd (v, b0), z1);
-        z1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (v, b1), _mm_mul_pd (y, a1)), z2);
-        z2 = _mm_sub_pd (_mm_mul_pd (v, b2), _mm_mul_pd (y, a2));
-        return _mm_cvtpd_ps (y);
-    }
+    __m128 process (__m128 x) { return weights.process (states, x); }
 
-    void storeInto (Biquad& left, Biquad& right) const
-    {
-        _mm_storel_pd (&left.z1, z1);
-        _mm_storeh_pd (&right.z1, z1);
-        _mm_storel_pd (&left.z2, z2);
-        _mm_storeh_pd (&right.z2, z2);
-    }
+    void storeInto (Biquad& left, Biquad& right) const { StereoBiquadWeights::storeStates (states, left, right); }
 };
 
 template <>
