@@ -184,7 +184,7 @@ std::vector<Onset> detectOnsets (const juce::AudioBuffer<float>& buffer, double 
     if (peak < silentPeak)
         return {};
 
-    const float floor = std::max (std::pow (10.0f, onsetFloorDb / 20.0f), onsetFloorOfPeak * peak);
+    const float floor = std::max (dbToGain (onsetFloorDb), onsetFloorOfPeak * peak);
     const int numSamples = buffer.getNumSamples();
 
     std::vector<Onset> onsets;
