@@ -19,12 +19,13 @@ namespace
                && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     }
 
-    /** A reader's stream back from it, or null, and the reader deleted. */
-    std::unique_ptr<juce::InputStream> takeStream (std::unique_ptr<juce::AudioFormatReader> reader)
+    /** The stream that the reader read through its ChunkHidingStream, given back, with the reader
+        and the hiding stream deleted. */
+    juce::InputStream* hiddenSourceOf (std::unique_ptr<juce::AudioFormatReader> reader)
     {
-        std::unique_ptr<juce::InputStream> stream (reader->input);
+        std::unique_ptr<juce::InputStream> hiding (reader->input);
         reader->input = nullptr;
-        return stream;
+        return static_cast<ChunkHidingStream&> (*hiding).releaseSource();
     }
 
     /** WAV or AIFF through JUCE's reader, which trusts every count in the header: only once the
@@ -55,14 +56,13 @@ namespace
             // the stream instead.
             if (reader->getFormatName() != this->getFormatName())
             {
-                auto* source = static_cast<ChunkHidingStream&> (*takeStream (std::move (reader))).releaseSource();
+                auto* source = hiddenSourceOf (std::move (reader));
                 source->setPosition (start);
                 return OggWordFormat().createReaderFor (source, deleteStreamIfOpeningFails);
             }
 
             if (! isConvertible (*reader))
-                return refuse (static_cast<ChunkHidingStream&> (*takeStream (std::move (reader))).releaseSource(),
-                               deleteStreamIfOpeningFails);
+                return refuse (hiddenSourceOf (std::move (reader)), deleteStreamIfOpeningFails);
 
             const auto frameBytes = (juce::int64) (reader->numChannels * reader->bitsPerSample / 8);
             const auto framesHeld = (stream->getTotalLength() - layout.dataStart) / frameBytes;
