@@ -9,6 +9,12 @@
 
 #include <cstdlib>
 
+namespace
+{
+    // The fewest samples of a word file: its header must claim them and its read must find them.
+    constexpr int minWordSamples = 256;
+}  // namespace
+
 bool CaldervaneProcessor::loadSourceFile (const juce::File& file, bool resetWordStart)
 {
     if (! readSourceFile (file))
@@ -26,14 +32,14 @@ bool CaldervaneProcessor::readSourceFile (const juce::File& file)
 
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
 
-    if (reader == nullptr || reader->lengthInSamples < 256 || reader->numChannels == 0
+    if (reader == nullptr || reader->lengthInSamples < minWordSamples || reader->numChannels == 0
         || ! isUsableWordRate (reader->sampleRate))
         return false;
 
     // The header's length is a claim; what the read found is the word.
     auto word = readWord (*reader);
 
-    if (word.getNumSamples() < 256)
+    if (word.getNumSamples() < minWordSamples)
         return false;
 
     source = std::move (word);
