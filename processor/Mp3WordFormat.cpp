@@ -84,13 +84,15 @@ namespace
                 {
                     startBlock (numFrames);
 
-                    for (int channel = 0; channel < (int) numChannels; ++channel)
-                    {
-                        for (int i = 0; i < numFrames; ++i)
-                            planar[(size_t) i] = interleaved[(size_t) (i * (int) numChannels + channel)];
+                    using Samples = juce::AudioData::Format<juce::AudioData::Float32, juce::AudioData::NativeEndian>;
+                    juce::AudioData::deinterleaveSamples (
+                        juce::AudioData::InterleavedSource<Samples> { interleaved.data(), (int) numChannels },
+                        juce::AudioData::NonInterleavedDest<Samples> { planar.getArrayOfWritePointers(),
+                                                                       (int) numChannels },
+                        numFrames);
 
-                        storeFloats (channel, planar.data(), numFrames);
-                    }
+                    for (int channel = 0; channel < (int) numChannels; ++channel)
+                        storeFloats (channel, planar.getReadPointer (channel), numFrames);
 
                     return true;
                 }
@@ -123,7 +125,7 @@ namespace
         mpg123_handle* handle;
         static constexpr size_t framesPerRead = 4608;
         std::vector<float> interleaved = std::vector<float> (2 * framesPerRead);
-        std::vector<float> planar = std::vector<float> (framesPerRead);
+        juce::AudioBuffer<float> planar { 2, (int) framesPerRead };
     };
 }  // namespace
 
