@@ -105,7 +105,7 @@ void CaldervaneContent::timerCallback()
     if (captureButton.getButtonText() != captureText)
         captureButton.setButtonText (captureText);
 
-    if (captureButton.getToggleState() != capturing)
+    if (wasCapturing != capturing)
     {
         captureButton.setToggleState (capturing, juce::dontSendNotification);
         captureButton.setColour (juce::TextButton::buttonColourId, capturing ? Palette::pink : Palette::purple);
