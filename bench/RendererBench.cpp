@@ -9,19 +9,17 @@
 // After the run it prints the ratio table of the cases timed in both forms (the lowest time of each over
 // the repetitions) and the peak memory of case e's fast render.
 
+#include "PeakMemory.h"
 #include "PlainRender.h"
 #include "RiserRender.h"
 #include "SettingsBuilders.h"
 #include "WordAnalysis.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -173,52 +171,11 @@ namespace
         return std::string ("ratio/") + ratioCase.label + "/" + form;
     }
 
-    //==============================================================================
-    /** Kilobytes on the line of /proc/self/status that starts with key; -1 where there is none. */
-    long statusKilobytes (const std::string& key)
-    {
-        std::ifstream status ("/proc/self/status");
-        std::string line;
-
-        while (std::getline (status, line))
-            if (line.compare (0, key.size(), key) == 0)
-                return std::strtol (line.c_str() + key.size(), nullptr, 10);
-
-        return -1;
-    }
-
-    /** How far the resident size rises during work above what it was before, in MB; nothing where Linux
-        cannot reset its record of the peak. */
-    std::optional<double> peakMegabytesDuring (const std::function<void()>& work)
-    {
-        // Memory that earlier renders freed goes back first, so that work has to touch its own pages.
-        malloc_trim (0);
-
-        {
-            // "5" resets the peak resident size (VmHWM) to the current one.
-            std::ofstream clearRefs ("/proc/self/clear_refs");
-            clearRefs << "5";
-            clearRefs.flush();
-
-            if (! clearRefs)
-                return std::nullopt;
-        }
-
-        const long before = statusKilobytes ("VmRSS:");
-        work();
-        const long peak = statusKilobytes ("VmHWM:");
-
-        if (before < 0 || peak < 0)
-            return std::nullopt;
-
-        return (double) (peak - before) / 1024.0;
-    }
-
     /** The peak memory of one fast render, measured once, before its timing starts. */
     struct PeakMemory
     {
         bool measured = false;
-        std::optional<double> megabytes;
+        std::optional<std::int64_t> bytes;
     };
 
     PeakMemory peakMemory;
@@ -233,7 +190,7 @@ namespace
                     return;
 
                 const auto& word = cachedWord (ratioCase.wordSeconds);
-                peakMemory.megabytes = peakMegabytesDuring (
+                peakMemory.bytes = memorycheck::peakBytesDuring (
                     [&] { benchmark::DoNotOptimize (renderRiser (word, benchRate, ratioCase.settings)); });
                 peakMemory.measured = true;
             };
@@ -300,9 +257,9 @@ namespace
                          plain->second, fast->second / plain->second);
         }
 
-        if (peakMemory.measured && peakMemory.megabytes)
+        if (peakMemory.measured && peakMemory.bytes)
             std::printf ("\nPeak memory of case %s (fast render): %.1f MB above the resident size before it\n",
-                         peakMemoryCase, *peakMemory.megabytes);
+                         peakMemoryCase, (double) *peakMemory.bytes / (1024.0 * 1024.0));
         else if (peakMemory.measured)
             std::printf ("\nPeak memory of case %s (fast render): not measured, the peak could not be reset\n",
                          peakMemoryCase);

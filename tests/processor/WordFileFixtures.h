@@ -1,13 +1,15 @@
 #pragma once
 
+#include "PeakMemory.h"
 #include "SavedStateKeys.h"
 #include "TestAudioFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -282,21 +284,22 @@ namespace wordfiles
         return inTime;
     }
 
-    /** The process's peak resident memory in bytes since the last resetPeakMemory (Linux). */
-    inline juce::int64 peakMemoryBytes()
+    /** The most resident memory that loading a file whose header lies may need: far below what the
+        header claims. */
+    constexpr std::int64_t loadMemoryBoundBytes = 64 * 1024 * 1024;
+
+    /** Runs load; true when it loaded. It fails the test where the load's peak resident memory
+        reached loadMemoryBoundBytes, or could not be measured at all. */
+    inline bool loadsWithinMemoryBound (const std::function<bool()>& load)
     {
-        std::ifstream status ("/proc/self/status");
-        std::string line;
+        bool loaded = false;
+        const auto peak = memorycheck::peakBytesDuring ([&] { loaded = load(); });
 
-        while (std::getline (status, line))
-            if (line.rfind ("VmHWM:", 0) == 0)
-                return (juce::int64) std::stoll (line.substr (6)) * 1024;
+        if (peak.has_value())
+            EXPECT_LT (*peak, loadMemoryBoundBytes);
+        else
+            ADD_FAILURE() << "the peak resident memory of the load could not be measured";
 
-        return -1;
-    }
-
-    inline void resetPeakMemory()
-    {
-        std::ofstream ("/proc/self/clear_refs") << "5";
+        return loaded;
     }
 }  // namespace wordfiles

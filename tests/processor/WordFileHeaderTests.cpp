@@ -107,10 +107,8 @@ TEST (WordFileHeaders, MetadataIsNeitherAllocatedAsClaimedNorReadPastItsEnd)
             ASSERT_TRUE (road.load (plain, writeBytes (folder.file (juce::String ("plain ") + c.fileName), c.plain)));
 
             CaldervaneProcessor processor;
-            resetPeakMemory();
-            const auto before = peakMemoryBytes();
-            ASSERT_TRUE (road.load (processor, writeBytes (folder.file (c.fileName), c.withChunk)));
-            EXPECT_LT (peakMemoryBytes() - before, 64 * 1024 * 1024);
+            ASSERT_TRUE (loadsWithinMemoryBound (
+                [&] { return road.load (processor, writeBytes (folder.file (c.fileName), c.withChunk)); }));
             EXPECT_EQ (maxDifference (processor.source, plain.source), 0.0f);
         }
     }
@@ -212,10 +210,7 @@ TEST (WordFileHeaders, LengthIsOnlyWhatTheFileHolds)
 
             CaldervaneProcessor processor;
             const auto file = writeBytes (folder.file (c.fileName), c.lying);
-            resetPeakMemory();
-            const auto before = peakMemoryBytes();
-            ASSERT_TRUE (road.load (processor, file));
-            EXPECT_LT (peakMemoryBytes() - before, 64 * 1024 * 1024);
+            ASSERT_TRUE (loadsWithinMemoryBound ([&] { return road.load (processor, file); }));
 
             // The real audio, all of it, and no tail made up after it.
             const auto& source = processor.source;
