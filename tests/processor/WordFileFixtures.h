@@ -58,46 +58,54 @@ namespace wordfiles
         return bytes;
     }
 
-    /** A RIFF WAV of PCM (format tag 1) whose data chunk claims dataBytes and holds payload. */
-    inline juce::MemoryBlock wavFile (int numChannels, int bitsPerSample, int sampleRate, juce::uint32 dataBytes,
-                                      const juce::MemoryBlock& payload)
+    /** The "fmt " chunk of a WAV, its 16-byte form: every field as given, so that any can lie. */
+    inline void writeFmtChunk (juce::MemoryOutputStream& out, int formatTag, int numChannels, int sampleRate,
+                               juce::uint32 byteRate, int blockAlign, int bitsPerSample)
     {
-        juce::MemoryOutputStream out;
-        const auto blockAlign = numChannels * bitsPerSample / 8;
-        out.write ("RIFF", 4);
-        out.writeInt ((int) (36 + payload.getSize()));
-        out.write ("WAVEfmt ", 8);
+        out.write ("fmt ", 4);
         out.writeInt (16);
-        out.writeShort (1);
+        out.writeShort ((short) formatTag);
         out.writeShort ((short) numChannels);
         out.writeInt (sampleRate);
-        out.writeInt ((int) ((juce::uint32) sampleRate * (juce::uint32) blockAlign));
+        out.writeInt ((int) byteRate);
         out.writeShort ((short) blockAlign);
         out.writeShort ((short) bitsPerSample);
+    }
+
+    /** The bytes per second of PCM frames of blockAlign bytes, wrapping as a 32-bit field would. */
+    inline juce::uint32 pcmByteRate (int sampleRate, int blockAlign)
+    {
+        return (juce::uint32) sampleRate * (juce::uint32) blockAlign;
+    }
+
+    /** A RIFF WAV of formatTag whose data chunk claims dataBytes and holds payload. */
+    inline juce::MemoryBlock wavFile (int formatTag, int numChannels, int bitsPerSample, int sampleRate,
+                                      juce::uint32 byteRate, juce::uint32 dataBytes, const juce::MemoryBlock& payload)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (36 + payload.getSize()));
+        out.write ("WAVE", 4);
+        writeFmtChunk (out, formatTag, numChannels, sampleRate, byteRate, numChannels * bitsPerSample / 8,
+                       bitsPerSample);
         out.write ("data", 4);
         out.writeInt ((int) dataBytes);
         out << payload;
         return out.getMemoryBlock();
     }
 
+    /** A RIFF WAV of PCM (format tag 1) whose data chunk claims dataBytes and holds payload. */
+    inline juce::MemoryBlock wavFile (int numChannels, int bitsPerSample, int sampleRate, juce::uint32 dataBytes,
+                                      const juce::MemoryBlock& payload)
+    {
+        return wavFile (1, numChannels, bitsPerSample, sampleRate,
+                        pcmByteRate (sampleRate, numChannels * bitsPerSample / 8), dataBytes, payload);
+    }
+
     /** A WAV whose format tag says Ogg Vorbis (mode 1) and whose data chunk is an Ogg stream. */
     inline juce::MemoryBlock wavWrappedOgg (const juce::MemoryBlock& ogg)
     {
-        juce::MemoryOutputStream out;
-        out.write ("RIFF", 4);
-        out.writeInt ((int) (36 + ogg.getSize()));
-        out.write ("WAVEfmt ", 8);
-        out.writeInt (16);
-        out.writeShort ((short) 0x674f);
-        out.writeShort (2);
-        out.writeInt (44100);
-        out.writeInt (16000);
-        out.writeShort (4);
-        out.writeShort (16);
-        out.write ("data", 4);
-        out.writeInt ((int) ogg.getSize());
-        out << ogg;
-        return out.getMemoryBlock();
+        return wavFile (0x674f, 2, 16, 44100, 16000, (juce::uint32) ogg.getSize(), ogg);
     }
 
     /** An RF64 WAV whose ds64 chunk claims dataBytes and whose data chunk holds payload. */
@@ -114,14 +122,8 @@ namespace wordfiles
         out.writeInt64 (dataBytes);
         out.writeInt64 (dataBytes / blockAlign);
         out.writeInt (0);
-        out.write ("fmt ", 4);
-        out.writeInt (16);
-        out.writeShort (1);
-        out.writeShort ((short) numChannels);
-        out.writeInt (sampleRate);
-        out.writeInt (sampleRate * blockAlign);
-        out.writeShort ((short) blockAlign);
-        out.writeShort ((short) bitsPerSample);
+        writeFmtChunk (out, 1, numChannels, sampleRate, pcmByteRate (sampleRate, blockAlign), blockAlign,
+                       bitsPerSample);
         out.write ("data", 4);
         out.writeInt (-1);
         out << payload;
