@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 /** A processor and the window's content built on it, as a host would hold them. */
@@ -55,3 +57,10 @@ private:
     juce::Component& component;
     std::vector<juce::Rectangle<int>>& areas;
 };
+
+/** The largest difference between the colours' red, green and blue channels, alpha aside. */
+inline int channelDistance (juce::Colour a, juce::Colour b)
+{
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()) });
+}

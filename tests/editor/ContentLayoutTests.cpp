@@ -193,11 +193,6 @@ TEST_F (ContentTest, TypingIntoAKnobBoxOpensAnEditorInThePalette)
         const auto image = edittest::paintedComponent (*editor);
         const auto focus = editor->hasKeyboardFocus (true) ? 1.0f : 0.5f;
         const auto selected = Palette::well.overlaidWith (Palette::purple.withAlpha (0.45f * focus));
-        const auto near = [] (juce::Colour a, juce::Colour b)
-        {
-            return std::abs (a.getRed() - b.getRed()) <= 1 && std::abs (a.getGreen() - b.getGreen()) <= 1
-                   && std::abs (a.getBlue() - b.getBlue()) <= 1;
-        };
 
         int first = image.getWidth(), last = -1;
 
@@ -205,7 +200,7 @@ TEST_F (ContentTest, TypingIntoAKnobBoxOpensAnEditorInThePalette)
         {
             for (int x = 1; x < image.getWidth() - 1; ++x)
             {
-                if (near (image.getPixelAt (x, y), selected))
+                if (channelDistance (image.getPixelAt (x, y), selected) <= 1)
                 {
                     first = std::min (first, x);
                     last = std::max (last, x);

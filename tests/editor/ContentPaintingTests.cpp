@@ -30,12 +30,6 @@ namespace
             return std::any_of (areas.begin(), areas.end(), [target] (auto area) { return area.contains (target); });
         }
     };
-
-    int channelDistance (juce::Colour a, juce::Colour b)
-    {
-        return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                           std::abs (a.getBlue() - b.getBlue()) });
-    }
 }  // namespace
 
 TEST_F (ContentPaintingTest, HeaderTellsWhereTheTempoComesFrom)

@@ -12,23 +12,7 @@ namespace
     constexpr int chipHeight = 24;
 
     // Painted twice as large, so that the outline's half-pixel edges land on whole pixels.
-    constexpr float magnification = 2.0f;
-
-    juce::Image magnified (int width, int height, const std::function<void (juce::Graphics&)>& draw)
-    {
-        return edittest::paintedImage ((int) ((float) width * magnification), (int) ((float) height * magnification),
-                                       [&draw] (juce::Graphics& g)
-                                       {
-                                           g.addTransform (juce::AffineTransform::scale (magnification));
-                                           draw (g);
-                                       });
-    }
-
-    juce::Image painted (DragChip& chip)
-    {
-        return magnified (chip.getWidth(), chip.getHeight(),
-                          [&chip] (juce::Graphics& g) { chip.paintEntireComponent (g, true); });
-    }
+    constexpr int magnification = 2;
 
     /** The chip's inside, clear of the outline, in magnified pixels. */
     const juce::Rectangle<int> inside { 4, 4, 2 * chipWidth - 8, 2 * chipHeight - 8 };
@@ -73,7 +57,7 @@ TEST (DragChip, FillAndOutlineFollowAccentAndHover)
         if (! row.hover)
             chip.mouseExit (edittest::mouseEvent (chip, { -5.0f, 5.0f }, { 5.0f, 5.0f }));
 
-        const auto image = painted (chip);
+        const auto image = edittest::magnifiedComponent (magnification, chip);
         const auto context = juce::String ("accent ") + (row.accent ? "on" : "off") + ", hover "
                              + (row.hover ? "on" : "off");
 
@@ -93,15 +77,16 @@ TEST (DragChip, DrawsItsCaptionBehindTheArrowInCream)
         DragChip chip (label, {});
         chip.setSize (chipWidth, chipHeight);
 
-        const auto caption = magnified (chipWidth, chipHeight,
-                                        [label] (juce::Graphics& g)
-                                        {
-                                            drawArrowCaption (g, { (float) chipWidth, (float) chipHeight }, label,
-                                                              spaceMonoBoldFont (10.5f).withExtraKerningFactor (0.12f),
-                                                              Palette::cream);
-                                        });
+        const auto caption = edittest::magnified (
+            magnification, chipWidth, chipHeight,
+            [label] (juce::Graphics& g)
+            {
+                drawArrowCaption (g, { (float) chipWidth, (float) chipHeight }, label,
+                                  spaceMonoBoldFont (10.5f).withExtraKerningFactor (0.12f), Palette::cream);
+            });
 
-        EXPECT_TRUE (edittest::sameRegion (painted (chip), caption, inside)) << label;
+        EXPECT_TRUE (edittest::sameRegion (edittest::magnifiedComponent (magnification, chip), caption, inside))
+            << label;
     }
 }
 

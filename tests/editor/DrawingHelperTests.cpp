@@ -75,16 +75,6 @@ namespace
         }
     }
 
-    bool isTransparent (const juce::Image& image)
-    {
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y).getAlpha() != 0)
-                    return false;
-
-        return true;
-    }
-
     int alphaAt (const juce::Image& image, int x, int y)
     {
         return image.getPixelAt (x, y).getAlpha();
@@ -470,7 +460,7 @@ TEST (RingTexture, RingsFadeOutwardsAndTheOutermostIsInvisible)
     EXPECT_LT (colourDistance (third, Palette::goldDark), 40.0f);
 
     // A single ring is the outermost.
-    EXPECT_TRUE (isTransparent (makeRingTexture (40, 1, 11)));
+    EXPECT_EQ (edittest::paintedPixels (makeRingTexture (40, 1, 11)), 0);
 }
 
 TEST (RingTexture, IsTheSameOnEveryCallAndSurvivesOddSizes)
@@ -480,7 +470,7 @@ TEST (RingTexture, IsTheSameOnEveryCallAndSurvivesOddSizes)
 
     EXPECT_FALSE (makeRingTexture (0, 6, 11).isValid());
     EXPECT_FALSE (makeRingTexture (-4, 6, 11).isValid());
-    EXPECT_TRUE (isTransparent (makeRingTexture (16, 0, 11)));
+    EXPECT_EQ (edittest::paintedPixels (makeRingTexture (16, 0, 11)), 0);
     EXPECT_EQ (makeRingTexture (1, 3, 11).getWidth(), 1);
 }
 
@@ -560,7 +550,7 @@ TEST (GrainTexture, IsTheSameOnEveryCallAndReplacesTheColoursAlpha)
 
     EXPECT_FALSE (makeGrainTexture (0, 40, 31, Palette::purpleLight, 10).isValid());
     EXPECT_FALSE (makeGrainTexture (60, -1, 31, Palette::purpleLight, 10).isValid());
-    EXPECT_TRUE (isTransparent (makeGrainTexture (60, 40, 31, Palette::purpleLight, 0)));
+    EXPECT_EQ (edittest::paintedPixels (makeGrainTexture (60, 40, 31, Palette::purpleLight, 0)), 0);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -699,7 +689,8 @@ TEST (DrawFigure, IsTheSameOnEveryCallAndSkipsImpossibleArguments)
 
     for (const auto& [x, top, size] : { std::tuple { notANumber, 1.0f, 30.0f }, std::tuple { 20.0f, infinity, 30.0f },
                                         std::tuple { 20.0f, 1.0f, notANumber }, std::tuple { 20.0f, 1.0f, 3.0e9f } })
-        EXPECT_TRUE (isTransparent (paintedFigure (x, top, size, Palette::gold))) << x << " " << top << " " << size;
+        EXPECT_EQ (edittest::paintedPixels (paintedFigure (x, top, size, Palette::gold)), 0)
+            << x << " " << top << " " << size;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -793,10 +784,10 @@ TEST (DrawPeaks, EachColumnTakesTheLargestPeakOfItsShareIncludingTheNextColumnsF
 
 TEST (DrawPeaks, DrawsNothingWithoutPeaksOrAreaAndSilenceForNonFiniteValues)
 {
-    EXPECT_TRUE (isTransparent (paintedPeaks ({ 0, 0, 10, 40 }, {}, Palette::purpleLight, 1.0f)));
-    EXPECT_TRUE (isTransparent (paintedPeaks ({ 0, 0, 0, 40 }, { 0.5f }, Palette::purpleLight, 1.0f)));
-    EXPECT_TRUE (isTransparent (paintedPeaks ({ 0, 0, 10, 0 }, { 0.5f }, Palette::purpleLight, 1.0f)));
-    EXPECT_TRUE (isTransparent (paintedPeaks ({ 0, 0, -3, 40 }, { 0.5f }, Palette::purpleLight, 1.0f)));
+    EXPECT_EQ (edittest::paintedPixels (paintedPeaks ({ 0, 0, 10, 40 }, {}, Palette::purpleLight, 1.0f)), 0);
+    EXPECT_EQ (edittest::paintedPixels (paintedPeaks ({ 0, 0, 0, 40 }, { 0.5f }, Palette::purpleLight, 1.0f)), 0);
+    EXPECT_EQ (edittest::paintedPixels (paintedPeaks ({ 0, 0, 10, 0 }, { 0.5f }, Palette::purpleLight, 1.0f)), 0);
+    EXPECT_EQ (edittest::paintedPixels (paintedPeaks ({ 0, 0, -3, 40 }, { 0.5f }, Palette::purpleLight, 1.0f)), 0);
 
     // Magnitudes below 0 and non-finite values or scales all draw silence.
     const auto painted = [] (const std::vector<float>& peaks, float scale) {

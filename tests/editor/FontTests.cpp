@@ -224,16 +224,6 @@ namespace
         return runs;
     }
 
-    bool sameColumns (const juce::Image& a, const juce::Image& b, int fromX, int toX)
-    {
-        for (int x = fromX; x < toX; ++x)
-            for (int y = 0; y < a.getHeight(); ++y)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
-    }
-
     /** Top and bottom rows (end exclusive) holding ink in the columns fromX to toX. */
     ColumnRun inkedRows (const juce::Image& image, int fromX, int toX)
     {
@@ -363,14 +353,16 @@ TEST (ArrowCaption, CaptionSitsWhereTheWholeTextWouldAndTheArrowTakesTheGlyphsPl
         const auto box = textRuns[0];
         const auto captionStart = textRuns[1].start;
 
-        EXPECT_TRUE (sameColumns (withArrow, asText, captionStart - 1, c.width));
+        const auto columns = [&c] (int fromX, int toX)
+        { return juce::Rectangle<int>::leftTopRightBottom (fromX, 0, toX, c.chipHeight); };
+        EXPECT_TRUE (edittest::sameRegion (withArrow, asText, columns (captionStart - 1, c.width)));
 
         const auto arrowRuns = inkedColumnRuns (withArrow);
         ASSERT_FALSE (arrowRuns.empty());
         const auto arrow = arrowRuns[0];
         EXPECT_GE (arrow.start, box.start - 2);
         EXPECT_LT (arrow.end, captionStart - 1);
-        EXPECT_FALSE (sameColumns (withArrow, asText, arrow.start, arrow.end));
+        EXPECT_FALSE (edittest::sameRegion (withArrow, asText, columns (arrow.start, arrow.end)));
 
         // The arrow is drawn in the text colour (its most solid pixel, up to the rounding of
         // partly covered pixels).

@@ -14,21 +14,8 @@ namespace
     // sampled pixel is covered by one shape only.
     constexpr int magnification = 4;
 
-    juce::Image magnified (int width, int height, const std::function<void (juce::Graphics&)>& draw)
-    {
-        return edittest::paintedImage (width * magnification, height * magnification,
-                                       [&draw] (juce::Graphics& g)
-                                       {
-                                           g.addTransform (juce::AffineTransform::scale ((float) magnification));
-                                           draw (g);
-                                       });
-    }
-
-    juce::Image magnifiedComponent (juce::Component& component)
-    {
-        return magnified (component.getWidth(), component.getHeight(),
-                          [&component] (juce::Graphics& g) { component.paintEntireComponent (g, true); });
-    }
+    using edittest::magnified;
+    using edittest::magnifiedComponent;
 
     /** The pixel whose top-left corner lies at the point (x, y) in component units. */
     juce::Colour pixelAt (const juce::Image& image, float x, float y)
@@ -99,7 +86,7 @@ TEST_F (LookAndFeelTest, StockWidgetsPaintInThePalette)
     // toggle's tick, the knob's fill and the buttons' texts have tests of their own below.
     const auto menuItem = [this] (bool highlighted)
     {
-        return magnified (100, 24,
+        return magnified (magnification, 100, 24,
                           [this, highlighted] (juce::Graphics& g)
                           {
                               lookAndFeel.drawPopupMenuItem (g, { 0, 0, 100, 24 }, false, true, highlighted, false,
@@ -110,7 +97,8 @@ TEST_F (LookAndFeelTest, StockWidgetsPaintInThePalette)
     juce::Label label ({}, "MMM");
     label.setLookAndFeel (&lookAndFeel);
     label.setSize (60, 20);
-    EXPECT_TRUE (sameColour (mostOpaquePixel (magnifiedComponent (label), { 0, 0, 60, 20 }), Palette::cream))
+    EXPECT_TRUE (
+        sameColour (mostOpaquePixel (magnifiedComponent (magnification, label), { 0, 0, 60, 20 }), Palette::cream))
         << "label text";
 
     juce::ComboBox box;
@@ -120,11 +108,11 @@ TEST_F (LookAndFeelTest, StockWidgetsPaintInThePalette)
     box.setSize (120, 24);
     auto* boxText = dynamic_cast<juce::Label*> (box.getChildComponent (0));
     ASSERT_NE (boxText, nullptr);
-    EXPECT_TRUE (
-        sameColour (mostOpaquePixel (magnifiedComponent (*boxText), boxText->getLocalBounds()), Palette::cream))
+    EXPECT_TRUE (sameColour (mostOpaquePixel (magnifiedComponent (magnification, *boxText), boxText->getLocalBounds()),
+                             Palette::cream))
         << "combo box text";
 
-    const auto menu = magnified (100, 24,
+    const auto menu = magnified (magnification, 100, 24,
                                  [this] (juce::Graphics& g) { lookAndFeel.drawPopupMenuBackground (g, 100, 24); });
     EXPECT_TRUE (sameColour (pixelAt (menu, 10.0f, 10.0f), Palette::panel)) << "menu background";
     EXPECT_TRUE (sameColour (mostOpaquePixel (menuItem (false), { 0, 0, 100, 24 }), Palette::cream)) << "menu item";
@@ -133,7 +121,7 @@ TEST_F (LookAndFeelTest, StockWidgetsPaintInThePalette)
     EXPECT_TRUE (sameColour (pixelAt (highlighted, 2.0f, 2.0f), Palette::pink.withAlpha (0.22f))) << "highlight";
     EXPECT_TRUE (sameColour (mostOpaquePixel (highlighted, { 0, 0, 100, 24 }), Palette::cream)) << "highlighted text";
 
-    const auto header = magnified (100, 24,
+    const auto header = magnified (magnification, 100, 24,
                                    [this] (juce::Graphics& g) {
                                        lookAndFeel.drawPopupMenuSectionHeader (g, { 0, 0, 100, 24 }, "MMM");
                                    });
@@ -143,7 +131,7 @@ TEST_F (LookAndFeelTest, StockWidgetsPaintInThePalette)
     juce::TextEditor editor;
     editor.setLookAndFeel (&lookAndFeel);
     editor.setSize (100, 24);
-    const auto editorImage = magnifiedComponent (editor);
+    const auto editorImage = magnifiedComponent (magnification, editor);
     EXPECT_TRUE (sameColour (pixelAt (editorImage, 50.0f, 12.0f), Palette::well)) << "editor background";
     EXPECT_TRUE (sameColour (pixelAt (editorImage, 0.0f, 12.0f), Palette::well.overlaidWith (Palette::outline)))
         << "editor outline";
@@ -151,7 +139,8 @@ TEST_F (LookAndFeelTest, StockWidgetsPaintInThePalette)
     juce::CaretComponent caret (nullptr);
     caret.setLookAndFeel (&lookAndFeel);
     caret.setSize (2, 12);
-    EXPECT_TRUE (sameColour (pixelAt (magnifiedComponent (caret), 1.0f, 6.0f), Palette::gold)) << "caret";
+    EXPECT_TRUE (sameColour (pixelAt (magnifiedComponent (magnification, caret), 1.0f, 6.0f), Palette::gold))
+        << "caret";
 
     label.setLookAndFeel (nullptr);
     box.setLookAndFeel (nullptr);
@@ -253,8 +242,9 @@ TEST_F (LookAndFeelTest, PopupAndComboBoxFonts)
 TEST_F (LookAndFeelTest, ComboBoxIsAWellWithAGoldArrow)
 {
     juce::ComboBox box;
-    const auto image = magnified (
-        120, 24, [&] (juce::Graphics& g) { lookAndFeel.drawComboBox (g, 120, 24, false, 0, 0, 120, 24, box); });
+    const auto image = magnified (magnification, 120, 24,
+                                  [&] (juce::Graphics& g)
+                                  { lookAndFeel.drawComboBox (g, 120, 24, false, 0, 0, 120, 24, box); });
 
     EXPECT_TRUE (sameColour (pixelAt (image, 30.0f, 12.0f), Palette::well));
     EXPECT_TRUE (sameColour (pixelAt (image, 0.5f, 12.0f), Palette::outline));
@@ -325,7 +315,7 @@ TEST_F (LookAndFeelTest, ButtonBackgroundColourFollowsStateSettingAndColour)
         }
 
         button.setState (row.state);
-        const auto image = magnifiedComponent (button);
+        const auto image = magnifiedComponent (magnification, button);
 
         // The outline is one unit wide, half a unit in from the edge; inside it lies the fill.
         const auto edge = row.fill.overlaidWith (row.outline);
@@ -345,7 +335,7 @@ TEST_F (LookAndFeelTest, ButtonTextIsCreamAndFadesWhenDisabled)
         button.setSize (60, 24);
         button.setEnabled (enabled);
 
-        const auto text = mostOpaquePixel (magnifiedComponent (button), { 3, 3, 54, 18 });
+        const auto text = mostOpaquePixel (magnifiedComponent (magnification, button), { 3, 3, 54, 18 });
         EXPECT_TRUE (sameColour (text, Palette::cream.withAlpha (enabled ? 1.0f : 0.4f))) << "enabled " << enabled;
     }
 }
@@ -386,7 +376,7 @@ TEST_F (LookAndFeelTest, ToggleButtonShowsAGlowingDiamondWhenOnAndAnOutlineWhenO
         button.setToggleState (row.on, juce::dontSendNotification);
         button.setEnabled (row.enabled);
         button.setState (row.state);
-        const auto image = magnifiedComponent (button);
+        const auto image = magnifiedComponent (magnification, button);
 
         EXPECT_TRUE (sameColour (pixelAt (image, 6.5f, 10.0f), row.centre)) << row.name << ": centre";
         EXPECT_TRUE (sameColour (pixelAt (image, row.edgePoint.x, row.edgePoint.y), row.edge)) << row.name << ": edge";
@@ -446,7 +436,7 @@ TEST_F (LookAndFeelTest, RotaryKnobDrawsTrackValueArcCapAndPointer)
         slider.setLookAndFeel (&lookAndFeel);
         slider.setEnabled (enabled);
 
-        const auto image = magnified (84, 54,
+        const auto image = magnified (magnification, 84, 54,
                                       [&] (juce::Graphics& g)
                                       {
                                           lookAndFeel.drawRotarySlider (g, 0, 0, 84, 54, 0.5f,
@@ -503,8 +493,9 @@ TEST_F (LookAndFeelTest, CornerResizerDrawsThreeGoldStrokes)
 
     for (const auto& row : table)
     {
-        const auto image = magnified (
-            16, 16, [&] (juce::Graphics& g) { lookAndFeel.drawCornerResizer (g, 16, 16, row.over, row.dragging); });
+        const auto image = magnified (magnification, 16, 16,
+                                      [&] (juce::Graphics& g)
+                                      { lookAndFeel.drawCornerResizer (g, 16, 16, row.over, row.dragging); });
 
         // The stroke at d runs from (16 - d, 14.5) to (14.5, 16 - d) and crosses the diagonal
         // at (30.5 - d) / 2; between the strokes and beyond the third the corner stays clear.

@@ -28,6 +28,25 @@ namespace edittest
                              [&component] (juce::Graphics& g) { component.paintEntireComponent (g, true); });
     }
 
+    /** What draw paints over width by height units, painted factor times as large: a half-unit edge
+        then lands on a whole pixel, and a sampled pixel is covered by one shape only. */
+    inline juce::Image magnified (int factor, int width, int height, const std::function<void (juce::Graphics&)>& draw)
+    {
+        return paintedImage (width * factor, height * factor,
+                             [factor, &draw] (juce::Graphics& g)
+                             {
+                                 g.addTransform (juce::AffineTransform::scale ((float) factor));
+                                 draw (g);
+                             });
+    }
+
+    /** The component and its children as they paint at their current size, factor times as large. */
+    inline juce::Image magnifiedComponent (int factor, juce::Component& component)
+    {
+        return magnified (factor, component.getWidth(), component.getHeight(),
+                          [&component] (juce::Graphics& g) { component.paintEntireComponent (g, true); });
+    }
+
     /** True when both images have the same size and every pixel is equal. */
     inline bool samePixels (const juce::Image& a, const juce::Image& b)
     {
