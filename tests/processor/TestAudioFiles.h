@@ -131,6 +131,19 @@ namespace proctest
         return block;
     }
 
+    /** Every sample of a reader's file, in the reader's own channels, from its start; an empty
+        buffer when the read fails. */
+    inline juce::AudioBuffer<float> readAll (juce::AudioFormatReader& reader)
+    {
+        juce::AudioBuffer<float> buffer ((int) reader.numChannels, (int) reader.lengthInSamples);
+        buffer.clear();
+
+        if (! reader.read (&buffer, 0, buffer.getNumSamples(), 0, true, true))
+            return {};
+
+        return buffer;
+    }
+
     /** Every sample of every channel of a FLAC stream; an empty buffer when it does not open. */
     inline juce::AudioBuffer<float> readFlac (const juce::MemoryBlock& block)
     {
@@ -141,12 +154,7 @@ namespace proctest
         if (reader == nullptr)
             return {};
 
-        juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-
-        if (! reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true))
-            return {};
-
-        return buffer;
+        return readAll (*reader);
     }
 
     using samplecheck::maxDifference;

@@ -3,18 +3,6 @@
 using namespace proctest;
 using namespace wordfiles;
 
-namespace
-{
-    /** Every sample of a file as its reader gives it, in the reader's own channels. */
-    juce::AudioBuffer<float> readAll (juce::AudioFormatReader& reader)
-    {
-        juce::AudioBuffer<float> buffer ((int) reader.numChannels, (int) reader.lengthInSamples);
-        buffer.clear();
-        EXPECT_TRUE (reader.read (&buffer, 0, buffer.getNumSamples(), 0, true, true));
-        return buffer;
-    }
-}  // namespace
-
 TEST (WordDecoders, FlacAndOggReadAsJucesOwnReadersReadThem)
 {
     struct Case
@@ -69,6 +57,7 @@ TEST (WordDecoders, FlacAndOggReadAsJucesOwnReadersReadThem)
         // Bit for bit: a word that a project embeds keeps the samples it always had.
         const auto ours = readAll (*reader);
         const auto theirs = readAll (*expected);
+        ASSERT_EQ (theirs.getNumSamples(), expected->lengthInSamples);  // a failed read gives none
         ASSERT_EQ (ours.getNumSamples(), theirs.getNumSamples());
 
         for (int channel = 0; channel < ours.getNumChannels(); ++channel)
