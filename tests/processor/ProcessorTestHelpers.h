@@ -151,4 +151,12 @@ namespace proctest
     {
         return processor.apvts.getRawParameterValue (parameterID)->load();
     }
+
+    /** Runs one timer tick of the processor; the number of renders it made. */
+    inline int rendersOfTick (CaldervaneProcessor& processor)
+    {
+        const auto before = processor.renderCounter;
+        processor.timerCallback();
+        return processor.renderCounter - before;
+    }
 }  // namespace proctest

@@ -21,14 +21,6 @@ namespace
             head.bpm = bpm;
             processConstant (processor, 16);
         }
-
-        /** The number of renders that one timer tick makes. */
-        int rendersOfNextTick()
-        {
-            const auto before = processor.renderCounter;
-            processor.timerCallback();
-            return processor.renderCounter - before;
-        }
     };
 }  // namespace
 
@@ -124,27 +116,27 @@ TEST (Tempo, TimerRendersOnTempoMovesAboveAHundredthOfABpm)
     host.report (120.0);
 
     // The first tick always finds the tempo moved from 0.
-    EXPECT_EQ (host.rendersOfNextTick(), 1);
+    EXPECT_EQ (rendersOfTick (host.processor), 1);
     EXPECT_EQ (host.processor.lastTempo, 120.0);
-    EXPECT_EQ (host.rendersOfNextTick(), 0);
+    EXPECT_EQ (rendersOfTick (host.processor), 0);
 
     host.report (120.005);
-    EXPECT_EQ (host.rendersOfNextTick(), 0);
+    EXPECT_EQ (rendersOfTick (host.processor), 0);
     EXPECT_EQ (host.processor.lastTempo, 120.0);
 
     // Measured from the last render's tempo, not from the last small step.
     host.report (120.02);
-    EXPECT_EQ (host.rendersOfNextTick(), 1);
+    EXPECT_EQ (rendersOfTick (host.processor), 1);
     EXPECT_EQ (host.processor.lastTempo, 120.02);
 
     host.report (120.015);
-    EXPECT_EQ (host.rendersOfNextTick(), 0);
+    EXPECT_EQ (rendersOfTick (host.processor), 0);
 
     // The knob moves the tempo as well once the host tempo is out of use.
     setParameter (host.processor, ParamIDs::sync, 0.0f);
-    EXPECT_EQ (host.rendersOfNextTick(), 1);
+    EXPECT_EQ (rendersOfTick (host.processor), 1);
     EXPECT_EQ (host.processor.lastTempo, (double) knobBpm);
-    EXPECT_EQ (host.rendersOfNextTick(), 0);
+    EXPECT_EQ (rendersOfTick (host.processor), 0);
 }
 
 TEST (Tempo, TimerKeepsTheSwitchTurnedOnLastOfDottedAndTriplet)

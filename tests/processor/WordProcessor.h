@@ -47,12 +47,7 @@ namespace proctest
         }
 
         /** One timer tick; the number of renders it made. */
-        int tick()
-        {
-            const auto before = processor.renderCounter;
-            processor.timerCallback();
-            return processor.renderCounter - before;
-        }
+        int tick() { return rendersOfTick (processor); }
 
         /** A source placed directly, without a file: exact onsets for the word-start tests. */
         void placeSource (int numSamples, std::initializer_list<int> onsetPositions, double sampleRate = rate)
