@@ -32,31 +32,26 @@ namespace
         return juce::String (sampleRate / 1000.0);
     }
 
-    // lame would pick a lower rate for a low bit rate of its own accord.
+    /** lame encoding wav into mp3 in the bit rate mode that modeArguments give. The rate is named,
+        as lame would pick a lower one for a low bit rate of its own accord. */
+    juce::StringArray lameCommand (const juce::StringArray& modeArguments, const juce::File& wav, const juce::File& mp3,
+                                   double sampleRate)
+    {
+        juce::StringArray command { "lame", "--quiet" };
+        command.addArray (modeArguments);
+        command.addArray (
+            juce::StringArray { "--resample", kilohertz (sampleRate), wav.getFullPathName(), mp3.getFullPathName() });
+        return command;
+    }
+
     const Mp3Kind mp3Kinds[] = {
         { "CBR with an Info header",
-          [] (const juce::File& wav, const juce::File& mp3, double sampleRate)
-          {
-              return juce::StringArray { "lame",
-                                         "--quiet",
-                                         "-b",
-                                         "64",
-                                         "--resample",
-                                         kilohertz (sampleRate),
-                                         wav.getFullPathName(),
-                                         mp3.getFullPathName() };
+          [] (const juce::File& wav, const juce::File& mp3, double sampleRate) {
+              return lameCommand ({ "-b", "64" }, wav, mp3, sampleRate);
           } },
         { "VBR with a Xing header",
-          [] (const juce::File& wav, const juce::File& mp3, double sampleRate)
-          {
-              return juce::StringArray { "lame",
-                                         "--quiet",
-                                         "-V",
-                                         "4",
-                                         "--resample",
-                                         kilohertz (sampleRate),
-                                         wav.getFullPathName(),
-                                         mp3.getFullPathName() };
+          [] (const juce::File& wav, const juce::File& mp3, double sampleRate) {
+              return lameCommand ({ "-V", "4" }, wav, mp3, sampleRate);
           } },
         { "CBR behind an ID3v2 tag",
           [] (const juce::File& wav, const juce::File& mp3, double)
